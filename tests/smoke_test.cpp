@@ -1,0 +1,8 @@
+#include "includes.h"
+
+#include <gtest/gtest.h>
+
+TEST(MessageThread, RunsOnTheTestsMainThread)
+{
+    EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+}

@@ -1,0 +1,12 @@
+#include "includes.h"
+
+#include <gtest/gtest.h>
+
+// Every test binary runs with JUCE's GUI side initialised on the main thread, which is then
+// the message thread; tests pump it with MessageManager::runDispatchLoopUntil.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,1 @@
+// Replaced by the generated resource unit.

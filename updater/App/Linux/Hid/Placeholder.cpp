@@ -1,0 +1,1 @@
+// Linux HID layer.
