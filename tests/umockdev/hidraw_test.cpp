@@ -48,24 +48,26 @@ struct EmulatedDevice
 };
 
 // Plugs in a USB HID device: usb_device -> interface -> hid -> hidraw node.
-EmulatedDevice plugIn(const char* vendor, const char* product, const char* release, int bus, const char* devpath,
-                      bool announce)
+EmulatedDevice plugIn(const char* vendor, const char* product, const char* release, int bus,
+                      const char* devpath, bool announce)
 {
     static int serial = 0;
     const int n = serial++;
-    const std::string usb = "/devices/pci0000:00/usb" + std::to_string(bus) + "/" + std::to_string(bus) + "-" + devpath;
+    const std::string usb =
+        "/devices/pci0000:00/usb" + std::to_string(bus) + "/" + std::to_string(bus) + "-" + devpath;
     const std::string interface = usb + "/" + std::to_string(bus) + "-" + devpath + ":1.0";
-    const std::string hid = interface + "/0003:" + std::string(vendor) + ":" + product + "." + std::to_string(1000 + n);
+    const std::string hid =
+        interface + "/0003:" + std::string(vendor) + ":" + product + "." + std::to_string(1000 + n);
     const std::string node = "hidraw" + std::to_string(n);
     const std::string hidraw = hid + "/hidraw/" + node;
 
-    const std::string description =
-        "P: " + hidraw + "\nN: " + node + "\nE: DEVNAME=/dev/" + node + "\nE: SUBSYSTEM=hidraw\nA: dev=243:" +
-        std::to_string(n) + "\n\n" +
-        "P: " + hid + "\nE: SUBSYSTEM=hid\n\n" +
-        "P: " + interface + "\nE: DEVTYPE=usb_interface\nE: SUBSYSTEM=usb\n\n" +
-        "P: " + usb + "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nA: idVendor=" + vendor + "\nA: idProduct=" + product +
-        "\nA: bcdDevice=" + release + "\nA: busnum=" + std::to_string(bus) + "\nA: devpath=" + devpath + "\n";
+    const std::string description = "P: " + hidraw + "\nN: " + node + "\nE: DEVNAME=/dev/" + node +
+                                    "\nE: SUBSYSTEM=hidraw\nA: dev=243:" + std::to_string(n) + "\n\n" +
+                                    "P: " + hid + "\nE: SUBSYSTEM=hid\n\n" + "P: " + interface +
+                                    "\nE: DEVTYPE=usb_interface\nE: SUBSYSTEM=usb\n\n" + "P: " + usb +
+                                    "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nA: idVendor=" + vendor +
+                                    "\nA: idProduct=" + product + "\nA: bcdDevice=" + release +
+                                    "\nA: busnum=" + std::to_string(bus) + "\nA: devpath=" + devpath + "\n";
 
     GError* error = nullptr;
     EXPECT_TRUE(umockdev_testbed_add_from_string(testbed(), description.c_str(), &error))
@@ -147,8 +149,8 @@ protected:
         return other("2b73", "003b", release, bus, devpath, announce);
     }
 
-    EmulatedDevice other(const char* vendor, const char* product, const char* release, int bus, const char* devpath,
-                         bool announce = false)
+    EmulatedDevice other(const char* vendor, const char* product, const char* release, int bus,
+                         const char* devpath, bool announce = false)
     {
         plugged.push_back(plugIn(vendor, product, release, busBase + bus, devpath, announce));
         return plugged.back();
