@@ -127,7 +127,7 @@ const juce::String& TxtLoader::getFont() const
 
 void TxtLoader::Load(const char** text, const int* length, FlgTable section, juce::String* out, int max)
 {
-    if (text == nullptr || length == nullptr || *text == nullptr)
+    if (text == nullptr || length == nullptr || *text == nullptr || out == nullptr)
         return;
     const int size = *length;
     if (size <= 0)
