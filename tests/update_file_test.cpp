@@ -217,6 +217,11 @@ struct SendFlagCase
     bool sent;
 };
 
+std::ostream& operator<<(std::ostream& out, const SendFlagCase& c)
+{
+    return out << c.name;
+}
+
 class SendFlag : public UpdateFileFixture, public testing::WithParamInterface<SendFlagCase>
 {
 };
@@ -269,6 +274,11 @@ struct HexDigitCase
     unsigned char c;
     unsigned char value;
 };
+
+std::ostream& operator<<(std::ostream& out, const HexDigitCase& c)
+{
+    return out << "byte " << static_cast<int>(c.c);
+}
 
 class ConvertAsciiToHex : public testing::TestWithParam<HexDigitCase>
 {
