@@ -1,7 +1,3 @@
-// The look-and-feel classes are not linked in yet: keep the optimiser from naming their vtables
-// while it guesses the type of the (always empty) owned pointers.
-#pragma GCC optimize("no-devirtualize-speculatively")
-
 #include "MainComponent.h"
 
 #include "AlineButton.h"
