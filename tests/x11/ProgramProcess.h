@@ -45,7 +45,9 @@ public:
     // False when no other instance of the program ended in time.
     bool taken() const { return m_taken; }
 
-private:
+    // Waits again for other instances to end (one may have started outside the turn).
+    bool waitForOthers() { return m_taken = XProbe::waitFor([] { return !instanceRunning(); }); }
+
     static bool instanceRunning()
     {
         const int fd = open("/var/tmp/juceAppLock_VLXUpdateProgram", O_RDWR | O_CLOEXEC);
@@ -61,6 +63,7 @@ private:
         return held;
     }
 
+private:
     int m_turn = -1;
     bool m_taken = false;
 };

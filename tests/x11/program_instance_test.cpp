@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 
 namespace
 {
@@ -21,14 +22,28 @@ class RunningProgram : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_turn.taken()) << "another VLXUpdateProgram keeps running on this machine";
         ASSERT_TRUE(m_x.connected());
-        ASSERT_TRUE(m_program.started());
-        ASSERT_TRUE(XProbe::waitFor([this] { return settled(); }))
-            << "the program showed no window; "
-            << (m_program.waitForEndNow() ? "it ended with status " + std::to_string(m_program.rawStatus()) + ": " +
-                                                m_program.errorOutput()
-                                          : std::string("it still runs"));
+
+        // A launch that meets an instance started outside the turn (another build tree's tests)
+        // quietly ends as a second instance: wait for that one and launch again.
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            ASSERT_TRUE(m_turn.waitForOthers()) << "another VLXUpdateProgram keeps running on this machine";
+            m_program = std::make_unique<ProgramProcess>();
+            ASSERT_TRUE(m_program->started());
+
+            if (XProbe::waitFor([this] { return settled() || m_program->waitForEndNow(); }) && settled())
+                return;
+
+            if (!(m_program->waitForEndNow() && m_program->exitedWith(0) && ProgramTurn::instanceRunning()))
+                break;
+        }
+
+        FAIL() << "the program showed no window; "
+               << (m_program->waitForEndNow()
+                       ? "it ended with status " + std::to_string(m_program->rawStatus()) + ": " +
+                             m_program->errorOutput()
+                       : std::string("it still runs"));
     }
 
     // JUCE makes the X window anew when it switches to the native title bar, so the window to look
@@ -36,7 +51,7 @@ protected:
     // manager, and asking for a title bar (the first one asked for no frame at all).
     bool settled()
     {
-        const auto windows = m_x.windowsOf(m_program.pid());
+        const auto windows = m_x.windowsOf(m_program->pid());
 
         if (windows.size() != 1 || !m_x.isViewable(windows[0]))
             return false;
@@ -54,7 +69,7 @@ protected:
 
     ProgramTurn m_turn; // first taken, last given back
     XProbe m_x;
-    ProgramProcess m_program;
+    std::unique_ptr<ProgramProcess> m_program;
     Window m_window = None;
 };
 
@@ -65,7 +80,7 @@ TEST_F(RunningProgram, ShowsOneWindowWhoseContentIsThePanel)
     // The window manager may apply the final size a moment after it shows the window.
     EXPECT_TRUE(XProbe::waitFor([&] { return m_x.size(m_window, width, height) && width == 420 && height == 170; }))
         << "the window is " << width << " x " << height;
-    EXPECT_EQ(m_x.windowsOf(m_program.pid()).size(), 1u);
+    EXPECT_EQ(m_x.windowsOf(m_program->pid()).size(), 1u);
 }
 
 TEST_F(RunningProgram, StaysAboveOtherWindows)
@@ -115,7 +130,7 @@ TEST_F(RunningProgram, ASecondLaunchBringsTheFirstToTheFrontAndEnds)
 
     EXPECT_TRUE(second.exitedWith(0)) << "status " << second.rawStatus();
     EXPECT_TRUE(m_x.windowsOf(second.pid()).empty());
-    EXPECT_EQ(m_x.windowsOf(m_program.pid()).size(), 1u);
+    EXPECT_EQ(m_x.windowsOf(m_program->pid()).size(), 1u);
     EXPECT_TRUE(XProbe::waitFor([&] { return m_x.activeWindow() == m_window; }))
         << "the running window did not come to the front";
 }
@@ -139,11 +154,11 @@ class QuitRequest : public RunningProgram, public testing::WithParamInterface<Qu
 
 TEST_P(QuitRequest, EndsTheProgramCleanly)
 {
-    GetParam().ask(m_program, m_x, m_window);
+    GetParam().ask(*m_program, m_x, m_window);
 
-    ASSERT_TRUE(m_program.waitForEnd()) << "the program did not end";
-    EXPECT_TRUE(m_program.exitedWith(0)) << "status " << m_program.rawStatus();
-    EXPECT_TRUE(m_program.errorOutput().empty());
+    ASSERT_TRUE(m_program->waitForEnd()) << "the program did not end";
+    EXPECT_TRUE(m_program->exitedWith(0)) << "status " << m_program->rawStatus();
+    EXPECT_TRUE(m_program->errorOutput().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,13 +176,22 @@ class WithoutDisplay : public testing::TestWithParam<const char*>
 TEST_P(WithoutDisplay, SaysSoAndFails)
 {
     ProgramTurn turn;
-    ASSERT_TRUE(turn.taken()) << "another VLXUpdateProgram keeps running on this machine";
-    ProgramProcess program(GetParam());
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.waitForEnd());
+    std::unique_ptr<ProgramProcess> program;
 
-    EXPECT_TRUE(program.exitedWithFailure()) << "status " << program.rawStatus();
-    const std::string output = program.errorOutput();
+    // As in RunningProgram: an instance from outside the turn makes this launch a quiet second one.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        ASSERT_TRUE(turn.waitForOthers()) << "another VLXUpdateProgram keeps running on this machine";
+        program = std::make_unique<ProgramProcess>(GetParam());
+        ASSERT_TRUE(program->started());
+        ASSERT_TRUE(program->waitForEnd());
+
+        if (!(program->exitedWith(0) && ProgramTurn::instanceRunning()))
+            break;
+    }
+
+    EXPECT_TRUE(program->exitedWithFailure()) << "status " << program->rawStatus();
+    const std::string output = program->errorOutput();
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     EXPECT_NE(output.find("display"), std::string::npos) << output;
 }

@@ -29,13 +29,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wait_until() { # what, condition command...
-  local what=$1; shift
-  for _ in $(seq 1 400); do
-    "$@" && return 0
+wait_until() { # what, log file, condition command...
+  local what=$1 log=$2; shift 2
+  for _ in $(seq 1 1200); do
+    "$@"
+    case $? in
+      0) return 0 ;;
+      3) break ;; # the process waited for has died
+    esac
     sleep 0.025
   done
   echo "with-x.sh: $what" >&2
+  cat "$log" >&2 2>/dev/null
   return 1
 }
 
@@ -43,17 +48,24 @@ wait_until() { # what, condition command...
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 
-display_written() { grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; }
-wait_until "Xvfb did not start: $(cat "$work/xvfb.log" 2>/dev/null)" display_written || exit 1
+display_written() {
+  kill -0 "$xvfb_pid" 2>/dev/null || return 3
+  grep -q "^[0-9][0-9]*$" "$work/display" 2>/dev/null
+}
+wait_until "Xvfb did not start" "$work/xvfb.log" display_written || exit 1
 export DISPLAY=":$(head -n1 "$work/display")"
-wait_until "Xvfb on $DISPLAY does not answer" xprop -root -len 0 _NET_SUPPORTED >/dev/null 2>&1 || exit 1
+x_answers() { xprop -root -len 0 _NET_SUPPORTED >/dev/null 2>&1; }
+wait_until "Xvfb on $DISPLAY does not answer" "$work/xvfb.log" x_answers || exit 1
 
 XDG_CACHE_HOME="$work" XDG_CONFIG_HOME="$work" openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 
 # The window manager is ready once it has announced itself on the root window.
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-wait_until "openbox did not start: $(cat "$work/openbox.log")" wm_ready || exit 1
+wm_ready() {
+  kill -0 "$wm_pid" 2>/dev/null || return 3
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+}
+wait_until "openbox did not start on $DISPLAY" "$work/openbox.log" wm_ready || exit 1
 
 # JUCE opens libX11 at run time and closes it at exit; LeakSanitizer then finds the library's
 # still-referenced memory unreachable and reports it as leaks. Keeping the library loaded for the
