@@ -6,9 +6,13 @@
 
 #include <cstdio>
 
-Application::Application() : m_initialised(false) {}
+Application::Application() : m_initialised(false)
+{
+}
 
-Application::~Application() {}
+Application::~Application()
+{
+}
 
 void Application::initialise(const juce::String& /*commandLine*/)
 {
