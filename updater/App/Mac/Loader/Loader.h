@@ -71,6 +71,10 @@ private:
 
     juce::Image* m_image; // null when the embedded image cannot be decoded
 
+    // The loader's one use of the cached image: JUCE 7's cache hands out counted references,
+    // and dropping this one gives the use back.
+    juce::Image m_cachedImage;
+
     static ImageLoader* m_pinstance;
 
     JUCE_DECLARE_NON_COPYABLE(ImageLoader)

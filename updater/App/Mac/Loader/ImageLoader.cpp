@@ -1,0 +1,57 @@
+#include "Loader.h"
+
+#include "Table.h"
+
+ImageLoader* ImageLoader::m_pinstance = nullptr;
+
+void ImageLoader::createInstance()
+{
+    if (m_pinstance != nullptr)
+        return;
+    m_pinstance = new ImageLoader();
+}
+
+ImageLoader* ImageLoader::getInstance()
+{
+    if (m_pinstance == nullptr)
+        createInstance();
+    return m_pinstance;
+}
+
+void ImageLoader::releaseInstance()
+{
+    if (m_pinstance == nullptr)
+        return;
+    delete m_pinstance;
+    m_pinstance = nullptr;
+}
+
+ImageLoader::ImageLoader() : m_image(nullptr)
+{
+    Load(0, &m_image);
+}
+
+ImageLoader::~ImageLoader()
+{
+    // The image belongs to the cache: give back the loader's use, never delete it.
+    m_image = nullptr;
+    m_cachedImage = juce::Image();
+}
+
+void ImageLoader::Load(unsigned int index, juce::Image** out)
+{
+    *out = nullptr;
+    if (index >= static_cast<unsigned int>(IMAGE_LIST_SIZE))
+        return;
+    const TableEntry& entry = pimageList[index];
+    if (*entry.pointer == nullptr || *entry.length <= 0)
+        return;
+    m_cachedImage = juce::ImageCache::getFromMemory(*entry.pointer, *entry.length);
+    if (m_cachedImage.isValid())
+        *out = &m_cachedImage;
+}
+
+juce::Image* ImageLoader::getImage(unsigned int index)
+{
+    return index == 0 ? m_image : nullptr;
+}
