@@ -48,6 +48,9 @@ juce::Image render(MainComponent& panel, const Screen& screen, unsigned int lang
     panel.m_progress = 0.42;
     panel.m_updaterStatus = screen.status;
     panel.updateCtrl();
+    // The bar moves towards its value on a timer; let it get there before the picture.
+    if (screen.status == MainComponent::STATUS_UPDATING)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(800);
     return panel.createComponentSnapshot(panel.getLocalBounds(), true, 1.0f);
 }
 } // namespace
