@@ -182,6 +182,30 @@ TEST_P(ScreenFit, LinesDoNotOverlap)
         }
 }
 
+// The second step of the connection guidance sits below two lines of the first step in most
+// languages; a first step squeezed onto one line would leave an empty line between them.
+TEST_P(ScreenFit, FirstConnectionStepFillsTheLinesKeptForIt)
+{
+    const FitCase& c = GetParam();
+    const bool twoLineLanguage = c.language < 8 || c.language == 11;
+    const bool guidanceScreen = c.screen->fileValid == 1
+                                && (c.screen->status == MainComponent::STATUS_NOT_RECOGNIZED
+                                    || c.screen->status == MainComponent::STATUS_ERROR);
+    if (!twoLineLanguage || !guidanceScreen)
+        GTEST_SKIP() << "no two-line connection guidance on this screen";
+
+    // The first step's lines start at y 36, one guidance size apart (10 pixels in Japanese).
+    const float size = c.language == 11 ? 10.0f : 13.0f;
+    juce::Array<float> baselines;
+    for (const auto& glyph : panel->m_glyphs)
+    {
+        const float top = glyph.getTop();
+        if (!glyph.isWhitespace() && glyph.getLeft() >= 105.0f && top >= 36.0f - 0.01f && top < 36.0f + 2.0f * size - 1.0f)
+            baselines.addIfNotAlreadyThere(glyph.getBaselineY());
+    }
+    EXPECT_EQ(baselines.size(), 2);
+}
+
 TEST_P(ScreenFit, ButtonLabelsFitTheirButtons)
 {
     // A button draws its label on one line in 13-pixel bold type inside its bounds less 4 pixels
