@@ -18,6 +18,13 @@ int main(int argc, char** argv)
         setenv("DISPLAY", ":65535", 1);
 
     testing::InitGoogleTest(&argc, argv);
+
+    // Without DISPLAY, JUCE tries display :0, where a window test's own Xvfb may be running
+    // for a moment; a test that needs no window must not die when that server goes away.
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        setenv("DISPLAY", ":65535", 1);
+
     juce::ScopedJuceInitialiser_GUI juce;
     installFontMapping();
     return RUN_ALL_TESTS();
