@@ -10,13 +10,6 @@
 // as in the program, so that tests draw with the same typefaces.
 int main(int argc, char** argv)
 {
-    // Without DISPLAY, JUCE falls back to display :0, which may be the Xvfb of a window test
-    // running beside this one; when that server goes away, every client of it dies. A test
-    // without a display of its own therefore runs against one that never exists: headless.
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        setenv("DISPLAY", ":65535", 1);
-
     testing::InitGoogleTest(&argc, argv);
 
     // Without DISPLAY, JUCE tries display :0, where a window test's own Xvfb may be running
