@@ -103,6 +103,11 @@ struct StartCase
     int version;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HidCtrlStartTest : public HidCtrlTest, public ::testing::WithParamInterface<StartCase>
 {
 };
@@ -263,6 +268,11 @@ struct ReportCase
     size_t sent;
     int held;
 };
+
+void PrintTo(const ReportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HidCtrlInputTest : public HidCtrlTest, public ::testing::WithParamInterface<ReportCase>
 {

@@ -81,6 +81,11 @@ struct VersionCase
     int version;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DeviceVersionTest : public HidUtilTest, public ::testing::WithParamInterface<VersionCase>
 {
 };
@@ -277,6 +282,11 @@ struct InputCase
     unsigned int stored;
 };
 
+void PrintTo(const InputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class InputReportTest : public HidUtilTest, public ::testing::WithParamInterface<InputCase>
 {
 };
@@ -343,6 +353,11 @@ struct OutputRefusal
     unsigned int length;
     bool sendsFail;
 };
+
+void PrintTo(const OutputRefusal& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DeviceOutputRefusalTest : public HidUtilTest, public ::testing::WithParamInterface<OutputRefusal>
 {

@@ -153,8 +153,15 @@ void LangLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle
                                         const juce::String& shortcutKeyText,
                                         const juce::Drawable* icon, const juce::Colour* textColour)
 {
-    juce::Graphics::ScopedSaveState savedState(g);
-    g.setOrigin(area.getPosition());
+    // Everything below is laid out from the item's top-left corner.
+    if (area.getPosition() != juce::Point<int>())
+    {
+        const juce::Graphics::ScopedSaveState savedState(g);
+        g.setOrigin(area.getPosition());
+        drawPopupMenuItem(g, area.withZeroOrigin(), isSeparator, isActive, isHighlighted, isTicked,
+                          hasSubMenu, text, shortcutKeyText, icon, textColour);
+        return;
+    }
 
     const int width = area.getWidth();
     const int height = area.getHeight();

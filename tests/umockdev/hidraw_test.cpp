@@ -1,0 +1,373 @@
+// The device link on the real HID layer (libudev and hidraw), against controllers that
+// umockdev emulates: enumeration, the USB properties, arrival, removal and the reports.
+#include "HidCtrl.h"
+#include "HidUtil.h"
+#include "MessagePump.h"
+
+#include <gtest/gtest.h>
+#include <umockdev.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+// One testbed per process, created before the layer first asks udev for anything, and
+// removed with its directory when the tests end.
+UMockdevTestbed* testbedInstance = nullptr;
+
+UMockdevTestbed* testbed()
+{
+    if (testbedInstance == nullptr)
+        testbedInstance = umockdev_testbed_new();
+    return testbedInstance;
+}
+
+struct TestbedCleanup : ::testing::Environment
+{
+    void TearDown() override
+    {
+        if (testbedInstance != nullptr)
+            g_object_unref(testbedInstance);
+        testbedInstance = nullptr;
+    }
+};
+::testing::Environment* const cleanup = ::testing::AddGlobalTestEnvironment(new TestbedCleanup);
+
+struct EmulatedDevice
+{
+    std::string usbSyspath;
+    std::string hidrawSyspath;
+    std::string devnode;
+};
+
+// Plugs in a USB HID device: usb_device -> interface -> hid -> hidraw node.
+EmulatedDevice plugIn(const char* vendor, const char* product, const char* release, int bus, const char* devpath,
+                      bool announce)
+{
+    static int serial = 0;
+    const int n = serial++;
+    const std::string usb = "/devices/pci0000:00/usb" + std::to_string(bus) + "/" + std::to_string(bus) + "-" + devpath;
+    const std::string interface = usb + "/" + std::to_string(bus) + "-" + devpath + ":1.0";
+    const std::string hid = interface + "/0003:" + std::string(vendor) + ":" + product + "." + std::to_string(1000 + n);
+    const std::string node = "hidraw" + std::to_string(n);
+    const std::string hidraw = hid + "/hidraw/" + node;
+
+    const std::string description =
+        "P: " + hidraw + "\nN: " + node + "\nE: DEVNAME=/dev/" + node + "\nE: SUBSYSTEM=hidraw\nA: dev=243:" +
+        std::to_string(n) + "\n\n" +
+        "P: " + hid + "\nE: SUBSYSTEM=hid\n\n" +
+        "P: " + interface + "\nE: DEVTYPE=usb_interface\nE: SUBSYSTEM=usb\n\n" +
+        "P: " + usb + "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nA: idVendor=" + vendor + "\nA: idProduct=" + product +
+        "\nA: bcdDevice=" + release + "\nA: busnum=" + std::to_string(bus) + "\nA: devpath=" + devpath + "\n";
+
+    GError* error = nullptr;
+    EXPECT_TRUE(umockdev_testbed_add_from_string(testbed(), description.c_str(), &error))
+        << (error != nullptr ? error->message : "");
+    if (error != nullptr)
+        g_error_free(error);
+
+    const std::string sysHidraw = "/sys" + hidraw;
+    if (announce)
+        umockdev_testbed_uevent(testbed(), sysHidraw.c_str(), "add");
+    return {"/sys" + usb, sysHidraw, "/dev/" + node};
+}
+
+void unplug(const EmulatedDevice& device)
+{
+    umockdev_testbed_uevent(testbed(), device.hidrawSyspath.c_str(), "remove");
+    umockdev_testbed_remove_device(testbed(), device.usbSyspath.c_str());
+}
+
+// The device's end of its node.
+int deviceEnd(const EmulatedDevice& device)
+{
+    return umockdev_testbed_get_dev_fd(testbed(), device.devnode.c_str());
+}
+
+std::vector<unsigned char> readAll(int fd)
+{
+    std::vector<unsigned char> bytes;
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    unsigned char chunk[512];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof(chunk))) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    fcntl(fd, F_SETFL, flags);
+    return bytes;
+}
+
+struct RecordingListener : HidHandler
+{
+    void removalCallBack() override { record("removal"); }
+    void matchingCallBack() override { record("matching"); }
+    void inputCallBack() override { record("input"); }
+    void record(const char* event)
+    {
+        events.push_back(event);
+        versions.push_back(ctrl->m_version);
+        reports.emplace_back(ctrl->m_inputData, ctrl->m_inputData + ctrl->m_inputLength);
+    }
+
+    HidCtrl* ctrl = nullptr;
+    std::vector<std::string> events;
+    std::vector<int> versions;
+    std::vector<std::vector<unsigned char>> reports;
+};
+
+class HidrawTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testbed();
+        ASSERT_TRUE(umockdev_in_mock_environment()) << "run under umockdev-wrapper";
+        listener.ctrl = &ctrl;
+        // The testbed keeps the names of removed devices: each test gets buses of its own.
+        static int tests = 0;
+        busBase = 10 * tests++;
+    }
+
+    void TearDown() override
+    {
+        ctrl.finalize();
+        for (auto& device : plugged)
+            unplug(device);
+        pumpMessages();
+    }
+
+    EmulatedDevice controller(const char* release, int bus, const char* devpath, bool announce = false)
+    {
+        return other("2b73", "003b", release, bus, devpath, announce);
+    }
+
+    EmulatedDevice other(const char* vendor, const char* product, const char* release, int bus, const char* devpath,
+                         bool announce = false)
+    {
+        plugged.push_back(plugIn(vendor, product, release, busBase + bus, devpath, announce));
+        return plugged.back();
+    }
+
+    HidCtrl ctrl;
+    RecordingListener listener;
+    std::vector<EmulatedDevice> plugged;
+    int busBase = 0;
+};
+} // namespace
+
+TEST_F(HidrawTest, TheVersionComesFromTheUsbDevicesReleaseNumber)
+{
+    controller("0123", 1, "2");
+    ASSERT_TRUE(ctrl.initialize(&listener, 1));
+    EXPECT_EQ(HID_STATUS_MATCHED, ctrl.m_status);
+    EXPECT_EQ(123, ctrl.m_version);
+}
+
+TEST_F(HidrawTest, TheThreePropertiesAreReadFromTheUsbParent)
+{
+    other("046d", "c52b", "1201", 1, "1");
+    HidUtil util;
+    ASSERT_TRUE(util.initialize(&listener, 1));
+    IOHIDDeviceRef device = HIDGetFirstDevice();
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(0x046D, IOHIDDevice_GetVendorID(device));
+    EXPECT_EQ(0xC52B, IOHIDDevice_GetProductID(device));
+    EXPECT_EQ(0x1201, IOHIDDevice_GetVersionNumber(device));
+    EXPECT_EQ(nullptr, HIDGetNextDevice(device));
+    EXPECT_FALSE(util.deviceMatching());
+    util.finalize();
+}
+
+TEST_F(HidrawTest, TheListIsInPortOrderAndTheFirstControllerIsTaken)
+{
+    // Plugged in out of order: bus 2, then bus 1 port 3.1, then bus 1 port 3.
+    controller("0302", 2, "1");
+    controller("0301", 1, "3.1");
+    controller("0300", 1, "3");
+
+    ASSERT_TRUE(ctrl.initialize(&listener, 1));
+    EXPECT_EQ(300, ctrl.m_version);
+
+    std::vector<long> order;
+    for (IOHIDDeviceRef d = HIDGetFirstDevice(); d != nullptr; d = HIDGetNextDevice(d))
+        order.push_back(IOHIDDevice_GetVersionNumber(d));
+    EXPECT_EQ((std::vector<long>{0x0300, 0x0301, 0x0302}), order);
+}
+
+TEST_F(HidrawTest, DeviceTypeZeroLeavesTheControllerAlone)
+{
+    controller("0105", 1, "2");
+    ASSERT_TRUE(ctrl.initialize(&listener, 0));
+    EXPECT_EQ(HID_STATUS_NONE, ctrl.m_status);
+}
+
+TEST_F(HidrawTest, ArrivalAndRemovalReachTheListenerOnTheMessageThread)
+{
+    ASSERT_TRUE(ctrl.initialize(&listener, 1));
+    EXPECT_EQ(HID_STATUS_NONE, ctrl.m_status);
+
+    const auto device = controller("0210", 1, "4", true);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !listener.events.empty(); }));
+    EXPECT_EQ("matching", listener.events[0]);
+    EXPECT_EQ(210, listener.versions[0]);
+    EXPECT_EQ(HID_STATUS_MATCHED, ctrl.m_status);
+
+    unplug(device);
+    plugged.clear();
+    ASSERT_TRUE(pumpMessagesUntil([&] { return listener.events.size() == 2; }));
+    EXPECT_EQ("removal", listener.events[1]);
+    EXPECT_EQ(HID_STATUS_NONE, ctrl.m_status);
+    unsigned char report[64] = {0xF0};
+    EXPECT_FALSE(ctrl.setData(report, sizeof(report)));
+}
+
+TEST_F(HidrawTest, ANonMatchingArrivalIsIgnored)
+{
+    ASSERT_TRUE(ctrl.initialize(&listener, 1));
+    other("2b73", "003c", "0105", 1, "5", true);
+    other("1234", "003b", "0105", 1, "6", true);
+    pumpMessages(100);
+    EXPECT_TRUE(listener.events.empty());
+    EXPECT_EQ(HID_STATUS_NONE, ctrl.m_status);
+}
+
+TEST_F(HidrawTest, AHangUpOnTheNodeIsARemoval)
+{
+    const auto device = controller("0105", 1, "2");
+    ASSERT_TRUE(ctrl.initialize(&listener, 1));
+
+    // The node's number stays taken while the testbed knows it, so later devices of this
+    // process do not get it again.
+    const char* terminal = ptsname(deviceEnd(device));
+    ASSERT_NE(nullptr, terminal);
+    static std::vector<int> heldTerminals;
+    heldTerminals.push_back(::open(terminal, O_RDWR | O_NOCTTY));
+
+    const int null = ::open("/dev/null", O_RDWR);
+    ASSERT_GE(null, 0);
+    ASSERT_GE(dup2(null, deviceEnd(device)), 0);
+    ::close(null);
+
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !listener.events.empty(); }));
+    EXPECT_EQ("removal", listener.events[0]);
+    EXPECT_EQ(HID_STATUS_NONE, ctrl.m_status);
+}
+
+TEST_F(HidrawTest, OneOutputReportIsReportIdZeroAndThe64Bytes)
+{
+    const auto device = controller("0105", 1, "2");
+    ASSERT_TRUE(ctrl.initialize(&listener, 1));
+
+    unsigned char report[64];
+    for (int i = 0; i < 64; ++i)
+        report[i] = static_cast<unsigned char>(0xF0 + i);
+    ASSERT_TRUE(ctrl.setData(report, sizeof(report)));
+
+    const auto written = readAll(deviceEnd(device));
+    ASSERT_EQ(65u, written.size());
+    EXPECT_EQ(0, written[0]);
+    EXPECT_TRUE(std::equal(report, report + 64, written.begin() + 1));
+}
+
+TEST_F(HidrawTest, AnInputReportFromTheDeviceReachesTheListener)
+{
+    const auto device = controller("0105", 1, "2");
+    ASSERT_TRUE(ctrl.initialize(&listener, 1));
+
+    unsigned char answer[64] = {0xA1, 0x37};
+    ASSERT_EQ(64, ::write(deviceEnd(device), answer, sizeof(answer)));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !listener.events.empty(); }));
+    EXPECT_EQ("input", listener.events[0]);
+    EXPECT_EQ(std::vector<unsigned char>(answer, answer + 64), listener.reports[0]);
+}
+
+// --- One input report per read ---
+
+namespace
+{
+// Answers each read of the node with one queued report. poll() sees only the node itself, so
+// a wake-up byte stands on it while reports wait; the real read consumes it.
+struct ReportQueue
+{
+    int deviceFd = -1;
+    std::mutex lock;
+    std::deque<std::vector<unsigned char>> reports;
+
+    void push(std::vector<unsigned char> report)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        reports.push_back(std::move(report));
+        if (reports.size() == 1)
+            wake();
+    }
+    void wake()
+    {
+        const unsigned char byte = 0;
+        EXPECT_EQ(1, ::write(deviceFd, &byte, 1));
+    }
+
+    static gboolean onRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+    {
+        auto& queue = *static_cast<ReportQueue*>(self);
+        int error = 0;
+        umockdev_ioctl_client_execute(client, &error, nullptr); // takes the wake-up byte
+
+        std::lock_guard<std::mutex> guard(queue.lock);
+        if (queue.reports.empty())
+        {
+            umockdev_ioctl_client_complete(client, -1, EAGAIN);
+            return TRUE;
+        }
+        auto report = std::move(queue.reports.front());
+        queue.reports.pop_front();
+        UMockdevIoctlData* buffer = umockdev_ioctl_client_get_arg(client);
+        const int length = std::min<int>(static_cast<int>(report.size()), buffer->data_len);
+        umockdev_ioctl_data_update(buffer, 0, report.data(), length);
+        umockdev_ioctl_client_complete(client, length, 0);
+        if (!queue.reports.empty())
+            queue.wake();
+        return TRUE;
+    }
+};
+} // namespace
+
+TEST_F(HidrawTest, EachReadIsOneInputReport)
+{
+    ReportQueue queue;
+    UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
+    g_signal_connect(handler, "handle-read", G_CALLBACK(ReportQueue::onRead), &queue);
+
+    const auto device = controller("0105", 1, "2");
+    GError* error = nullptr;
+    ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed(), device.devnode.c_str(), handler, &error))
+        << (error != nullptr ? error->message : "");
+    queue.deviceFd = deviceEnd(device);
+    ASSERT_TRUE(ctrl.initialize(&listener, 1));
+
+    for (unsigned char code : {0x11, 0x22, 0x33})
+    {
+        std::vector<unsigned char> report(64, code);
+        report[1] = static_cast<unsigned char>(code + 1);
+        queue.push(report);
+    }
+    ASSERT_TRUE(pumpMessagesUntil([&] { return listener.events.size() >= 3; }));
+    pumpMessages(50);
+
+    ASSERT_EQ(3u, listener.reports.size());
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ("input", listener.events[i]);
+        ASSERT_EQ(64u, listener.reports[i].size());
+        EXPECT_EQ(0x11 * (i + 1), listener.reports[i][0]);
+    }
+
+    ctrl.finalize();
+    umockdev_testbed_detach_ioctl(testbed(), device.devnode.c_str(), nullptr);
+    g_object_unref(handler);
+}
