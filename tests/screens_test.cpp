@@ -588,6 +588,16 @@ INSTANTIATE_TEST_SUITE_P(
                       PaintCase{ "InvalidFileComplete", MainComponent::STATUS_COMPLETE, 0, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Screens, PaintingLaysNothingOut)
+{
+    show(MainComponent::STATUS_COMPLETE, 1, English);
+    const juce::String laidOut = glyphText(panel->m_glyphs);
+    TxtLoader::getInstance()->setLocale(German); // without a layout
+
+    paintPanel();
+    EXPECT_EQ(glyphText(panel->m_glyphs), laidOut);
+}
+
 TEST_F(Screens, WarningImageIsStretchedToSixtyFourSquare)
 {
     show(MainComponent::STATUS_ERROR);
