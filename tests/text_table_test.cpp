@@ -150,6 +150,41 @@ std::string lineEndName(const testing::TestParamInfo<std::vector<std::string>>& 
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TextTableLineEnds, testing::ValuesIn(lineEndKinds), lineEndName);
 
+// Malformed UTF-8 in a value: every byte that starts no well-formed sequence shows as U+FFFD,
+// and the rest of the value is kept.
+struct Utf8Case
+{
+    const char* name;
+    const char* value;
+    const wchar_t* decoded;
+};
+
+class TextTableMalformedUtf8 : public testing::TestWithParam<Utf8Case>
+{
+};
+
+TEST_P(TextTableMalformedUtf8, IsRepairedNotTrusted)
+{
+    const Utf8Case& c = GetParam();
+    EXPECT_EQ(parse(std::string(":STR\n\"") + c.value + "\"\n\"next\"\n", FLG_STR, 8),
+              values({juce::String(c.decoded), "next"}));
+}
+
+const Utf8Case utf8Cases[] = {
+    {"StrayContinuationByte", "a\x88" "b", L"a\xFFFD" L"b"},
+    {"OverlongNul", "a\xC0\x80" "b", L"a\xFFFD\xFFFD" L"b"},
+    {"OverlongThreeBytes", "a\xE0\x80\x81" "b", L"a\xFFFD\xFFFD\xFFFD" L"b"},
+    {"LeadWithoutContinuation", "\xE0" "A", L"\xFFFD" L"A"},
+    {"SequenceCutAtTheValueEnd", "ok\xE6\x97", L"ok\xFFFD\xFFFD"},
+    {"Surrogate", "\xED\xA0\x80", L"\xFFFD\xFFFD\xFFFD"},
+    {"BeyondTheLastCodePoint", "\xF4\x90\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD"},
+    {"InvalidByte", "\xFF" "x", L"\xFFFD" L"x"},
+    {"ValidAroundInvalid", "\xC3\xA7\xFE\xE6\x97\xA5", L"\x00E7\xFFFD\x65E5"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextTableMalformedUtf8, testing::ValuesIn(utf8Cases),
+                         [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.name; });
+
 TEST(TextTable, LengthOfZeroOrLessStoresNothing)
 {
     const std::string table = ":STR\n\"a\"\n";

@@ -5,6 +5,7 @@
 #include "Table.h"
 
 #include <cstring>
+#include <string>
 
 TxtLoader* TxtLoader::m_pinstance = nullptr;
 
@@ -31,6 +32,76 @@ FlgTable sectionOfHeader(const char* line)
     if (std::strstr(line, "STR") != nullptr)
         return FLG_STR;
     return FLG_NONE;
+}
+
+// The length of the well-formed UTF-8 sequence at `p`, or 0 when none starts there: no
+// overlong forms, no surrogates, nothing above U+10FFFF.
+int wellFormedSequenceLength(const unsigned char* p, size_t remaining)
+{
+    const unsigned char lead = p[0];
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char secondLow = 0x80, secondHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        secondLow = lead == 0xE0 ? 0xA0 : 0x80;
+        secondHigh = lead == 0xED ? 0x9F : 0xBF;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        secondLow = lead == 0xF0 ? 0x90 : 0x80;
+        secondHigh = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (length == 0 || remaining < static_cast<size_t>(length))
+        return 0;
+    if (p[1] < secondLow || p[1] > secondHigh)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+// JUCE's conversion trusts its input: it sizes the new string by the characters it decodes
+// but copies the raw bytes, so malformed UTF-8 (an overlong form, a cut sequence) makes it
+// write past the string. A value that is not well-formed has every byte that starts no
+// well-formed sequence replaced by U+FFFD before it is converted.
+juce::String decodeValue(const char* value)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(value);
+    const size_t size = std::strlen(value);
+    size_t at = 0;
+    while (at < size)
+    {
+        const int length = wellFormedSequenceLength(bytes + at, size - at);
+        if (length == 0)
+            break;
+        at += static_cast<size_t>(length);
+    }
+    if (at == size)
+        return juce::String::fromUTF8(value);
+
+    std::string repaired(value, at);
+    while (at < size)
+    {
+        const int length = wellFormedSequenceLength(bytes + at, size - at);
+        if (length == 0)
+        {
+            repaired += "\xEF\xBF\xBD";
+            ++at;
+        }
+        else
+        {
+            repaired.append(value + at, static_cast<size_t>(length));
+            at += static_cast<size_t>(length);
+        }
+    }
+    return juce::String::fromUTF8(repaired.c_str());
 }
 
 // The platform hands out identifiers that are only usable as short ASCII text; anything
@@ -127,7 +198,7 @@ const juce::String& TxtLoader::getFont() const
 
 void TxtLoader::Load(const char** text, const int* length, FlgTable section, juce::String* out, int max)
 {
-    if (text == nullptr || length == nullptr || *text == nullptr)
+    if (text == nullptr || length == nullptr || *text == nullptr || out == nullptr)
         return;
     const int size = *length;
     if (size <= 0)
@@ -171,7 +242,7 @@ void TxtLoader::Load(const char** text, const int* length, FlgTable section, juc
         if (current == section && number < max)
         {
             Read(line, value);
-            out[number] = juce::String::fromUTF8(value);
+            out[number] = decodeValue(value);
             ++number;
         }
     }
