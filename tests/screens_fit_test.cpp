@@ -182,6 +182,21 @@ TEST_P(ScreenFit, LinesDoNotOverlap)
         }
 }
 
+// JUCE may break a line after a hyphen; the model name and the connector's name must not be
+// torn apart that way.
+TEST_P(ScreenFit, NamesStayOnOneLine)
+{
+    const juce::GlyphArrangement& glyphs = panel->m_glyphs;
+    juce::String shown;
+    for (const auto& glyph : glyphs)
+        shown += juce::String::charToString(glyph.getCharacter());
+
+    for (const juce::String& name : { uiString(2), juce::String("USB-A") })
+        for (int at = shown.indexOf(name); at >= 0; at = shown.indexOf(at + 1, name))
+            EXPECT_EQ(glyphAt(glyphs, at).getBaselineY(), glyphAt(glyphs, at + name.length() - 1).getBaselineY())
+                << name << " split in: " << shown;
+}
+
 // The second step of the connection guidance sits below two lines of the first step in most
 // languages; a first step squeezed onto one line would leave an empty line between them.
 TEST_P(ScreenFit, FirstConnectionStepFillsTheLinesKeptForIt)

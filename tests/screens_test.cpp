@@ -588,6 +588,16 @@ INSTANTIATE_TEST_SUITE_P(
                       PaintCase{ "InvalidFileComplete", MainComponent::STATUS_COMPLETE, 0, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Screens, PaintingLaysNothingOut)
+{
+    show(MainComponent::STATUS_COMPLETE, 1, English);
+    const juce::String laidOut = glyphText(panel->m_glyphs);
+    TxtLoader::getInstance()->setLocale(German); // without a layout
+
+    paintPanel();
+    EXPECT_EQ(glyphText(panel->m_glyphs), laidOut);
+}
+
 TEST_F(Screens, WarningImageIsStretchedToSixtyFourSquare)
 {
     show(MainComponent::STATUS_ERROR);
@@ -637,6 +647,47 @@ TEST_F(Screens, FallbackFontIsTheLanguagesFont)
         EXPECT_EQ(juce::Font::getFallbackFontName(), TxtLoader::getInstance()->getFont()) << language;
     }
     EXPECT_EQ(juce::Font::getFallbackFontName(), juce::String("Arial"));
+}
+
+// A button drawn with the font name and style given here, the text and colours of `like`.
+juce::Image buttonDrawnWith(const juce::String& fontName, AlineButton& like)
+{
+    AlineButton button(like.getName());
+    button.setFont(fontName);
+    button.setStyle(1);
+    button.setButtonText(like.getButtonText());
+    for (int id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId })
+        button.setColour(id, like.findColour(id));
+    button.setSize(like.getWidth(), like.getHeight());
+    return button.createComponentSnapshot(button.getLocalBounds(), true, 1.0f);
+}
+
+TEST_F(Screens, ButtonsAreSetInTheLanguagesFont)
+{
+    show(MainComponent::STATUS_READY, 1, Korean);
+    AlineButton& start = *panel->m_okButton;
+    const juce::Image drawn = start.createComponentSnapshot(start.getLocalBounds(), true, 1.0f);
+
+    EXPECT_EQ(differingPixels(drawn, buttonDrawnWith(TxtLoader::getInstance()->getFont(), start)), 0);
+    EXPECT_GT(differingPixels(drawn, buttonDrawnWith("Arial", start)), 0) << "the font makes a difference";
+}
+
+TEST_F(Screens, PickingALanguageChangesTextsTitleAndFallbackAtOnce)
+{
+    juce::Component window;
+    window.addChildComponent(panel.get());
+    show(MainComponent::STATUS_LANGUAGE, 1, English);
+
+    panel->m_langs->setSelectedId(German + 1, juce::sendNotificationSync);
+
+    EXPECT_EQ(TxtLoader::getInstance()->m_index, (unsigned int) German);
+    EXPECT_EQ(window.getName(), uiString(3));
+    EXPECT_EQ(panel->m_okButton->getButtonText(), uiString(4));
+    EXPECT_EQ(panel->m_cancelButton->getButtonText(), uiString(6));
+    EXPECT_TRUE(glyphText(panel->m_glyphs).startsWith(uiString(8)));
+    EXPECT_EQ(juce::Font::getFallbackFontName(), TxtLoader::getInstance()->getFont());
+    EXPECT_EQ(panel->m_langs->getSelectedId(), German + 1);
+    window.removeChildComponent(panel.get());
 }
 
 } // namespace
