@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -86,6 +87,9 @@ bool isKnown(Bus& b, IOHIDDeviceRef device)
     return std::any_of(b.devices.begin(), b.devices.end(), [device](auto& d) { return d.get() == device; });
 }
 
+// Constant-initialised, so a registration made during static initialisation always finds it.
+std::atomic<SimulatedHidBus::StartHook> startHook{nullptr};
+
 // Runs the delivery on the message thread, unless the bus has been reset in between.
 void post(uint64_t generation, std::function<void(Bus&, std::unique_lock<std::mutex>&)> delivery)
 {
@@ -154,6 +158,9 @@ void deliverInput(PlatformHidDevice* device, const SimulatedHidBus::Report& repo
 
 bool HIDBuildDeviceList(uint32_t, uint32_t)
 {
+    if (const SimulatedHidBus::StartHook hook = startHook.exchange(nullptr))
+        hook();
+
     Bus& b = bus();
     std::lock_guard<std::mutex> lock(b.mutex);
 
@@ -448,6 +455,11 @@ bool hasDeviceList()
     Bus& b = bus();
     std::lock_guard<std::mutex> lock(b.mutex);
     return b.hasList;
+}
+
+void setStartHook(StartHook hook)
+{
+    startHook.store(hook);
 }
 
 void reset()

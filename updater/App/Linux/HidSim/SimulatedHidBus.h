@@ -45,6 +45,12 @@ bool hasArrivalCallback();
 bool isManagerScheduled();
 bool hasDeviceList();
 
+// A program that links the bus may register, during static initialisation, one function that
+// is called once, with no lock of the bus held, when the device list is first built (on the
+// message thread in a program): the demo plugs in its simulated controller from there.
+using StartHook = void (*)();
+void setStartHook(StartHook hook);
+
 // Forgets every device, the manager and the device list, and drops every delivery still
 // waiting. Call it between tests, with no binding live.
 void reset();
