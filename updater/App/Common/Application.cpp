@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "DisplayCheck.h"
+#include "FontMapping.h"
 #include "InstanceChannel.h"
 #include "QuitSignals.h"
 
@@ -35,6 +36,9 @@ void Application::initialise(const juce::String& /*commandLine*/)
     m_quitSignals = std::make_unique<QuitSignals>();
     m_quitSignals->catchQuitSignals([this] { systemRequestedQuit(); });
 
+    // The language table names fonts this platform does not have; without the mapping every
+    // text of the window would draw nothing.
+    installFontMapping();
     m_mainWindow = std::make_unique<MainWindow>();
 }
 
