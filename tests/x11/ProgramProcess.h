@@ -75,7 +75,8 @@ class ProgramProcess
 {
 public:
     // displayValue: nullptr keeps the test's DISPLAY; anything else replaces it.
-    explicit ProgramProcess(const char* displayValue = nullptr)
+    // path: the executable to run, the test's program unless told otherwise.
+    explicit ProgramProcess(const char* displayValue = nullptr, std::string path = VLX_PROGRAM_PATH)
     {
         std::vector<std::string> environment;
 
@@ -99,7 +100,6 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
 
-        std::string path = VLX_PROGRAM_PATH;
         char* argv[] = {path.data(), nullptr};
 
         if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0)
