@@ -20,6 +20,6 @@ for target in update_file text_table; do
   cp fuzz/corpus/$target/* "$work/$target/" 2>/dev/null || true
   echo "--- fuzzing $target for ${seconds}s"
   (cd "$work" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$OLDPWD/build-fuzz/bin/${target}_fuzzer" -max_total_time="$seconds" -max_len=65536 \
+    "$OLDPWD/build-fuzz/bin/${target}_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
       -artifact_prefix="$work/$target-" "$work/$target")
 done

@@ -1,43 +1,41 @@
-// Feeds arbitrary bytes to the update-file check as the file beside the executable.
-#include "MainComponent.h"
+// Feeds arbitrary bytes to the update-file check, as a file held whole in memory. An exact-size
+// copy lets the sanitizer see any read past the end of the file.
+#include "UpdateFile.h"
 
 #include <cstdint>
-#include <memory>
-
-namespace
-{
-juce::ScopedJuceInitialiser_GUI* juceRuntime = nullptr;
-MainComponent* panel = nullptr;
-juce::String fileName;
-juce::File file;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    juceRuntime = new juce::ScopedJuceInitialiser_GUI();
-    panel = new MainComponent();
-    fileName = "fuzz-" + juce::String(juce::Process::getCurrentProcessId()) + ".upd";
-    file = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-               .getParentDirectory()
-               .getChildFile(fileName);
-    return 0;
-}
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (!file.replaceWithData(data, size))
+    if (size > 1 << 20)
         return 0;
 
+    const std::vector<unsigned char> file(data, data + size);
     static const unsigned char marker[] = "VLX-KT40 ";
-    int version = -1;
-    const int result = panel->checkUPD(fileName, marker, &version);
 
-    // A file that passes has a complete header and eight complete blocks.
-    if (result > 0 && size < 340 + static_cast<std::size_t>(result))
+    std::uint64_t length[UPDATE_BLOCK_COUNT] = {};
+    std::uint16_t crc[UPDATE_BLOCK_COUNT] = {};
+    bool send[UPDATE_BLOCK_COUNT] = {};
+    int version = -2;
+
+    const int result = verifyUpdateImage(file.empty() ? nullptr : file.data(), static_cast<std::int64_t>(size),
+                                         marker, &version, UpdateBlockTable{length, crc, send});
+
+    if (result < 0 || version == -2)
         __builtin_trap();
+
+    // A file that passes is the fixed part plus its payloads (and whatever trails them), and
+    // every block the transfer will read lies inside it.
     if (result > 0)
-        for (int k = 0; k < 8; ++k)
-            if (panel->m_blockLength[k] > 0x7fffffffu)
-                __builtin_trap();
+    {
+        if (static_cast<std::size_t>(result) != size - UPDATE_FIXED_SIZE)
+            __builtin_trap();
+
+        std::uint64_t payloads = 0;
+        for (int k = 0; k < UPDATE_BLOCK_COUNT; ++k)
+            payloads += length[k];
+        if (payloads > static_cast<std::uint64_t>(result))
+            __builtin_trap();
+    }
     return 0;
 }
