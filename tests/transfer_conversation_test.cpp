@@ -286,6 +286,30 @@ TEST(Transfer, PayloadBeyondTheFileGoesOutAsFF)
     EXPECT_THAT(wholly[1], testing::Each(0xFF));
 }
 
+// The sample file as it is, with progress reports along the way: every flagged block arrives
+// whole, chunk by chunk as in the file, with the CRC it was announced with.
+TEST(Transfer, TheSampleFileArrivesWhole)
+{
+    PanelHarness::Setup setup;
+    setup.controller.progressReportEvery = 7;
+    setup.controller.pollProgressReports = 2;
+    PanelHarness harness(setup);
+    harness.start();
+    ASSERT_TRUE(harness.transferEnded());
+    harness.settle();
+
+    std::vector<int> flagged;
+    for (int k = 0; k < 8; ++k)
+        if (harness.panel->m_blockSend[k])
+            flagged.push_back(k + 1);
+    ASSERT_FALSE(flagged.empty());
+    EXPECT_EQ(harness.panel->m_updaterStatus, MainComponent::STATUS_COMPLETE);
+    EXPECT_THAT(harness.controller->problems(), IsEmpty());
+    EXPECT_EQ(harness.controller->completedBlocks(), flagged);
+    EXPECT_EQ(harness.controller->count(CMD_STATUS_POLL), 3);
+    EXPECT_EQ(progressOf(*harness.panel), 1.0);
+}
+
 // --- Stop requests ---
 
 struct StopCase
