@@ -33,7 +33,10 @@ juce::File besideExecutable(const juce::String& name)
 UpdateFileBuilder typicalFile()
 {
     UpdateFileBuilder builder;
-    builder.syntheticPayload(0, 300, 1).syntheticPayload(1, 4096, 2).syntheticPayload(5, 62, 3).send(3, false);
+    builder.syntheticPayload(0, 300, 1)
+        .syntheticPayload(1, 4096, 2)
+        .syntheticPayload(5, 62, 3)
+        .send(3, false);
     return builder;
 }
 
@@ -72,7 +75,8 @@ protected:
 
     bool place(const Bytes& bytes)
     {
-        return UpdateFileBuilder::write(besideExecutable(ownFileName()).getFullPathName().toStdString(), bytes);
+        return UpdateFileBuilder::write(besideExecutable(ownFileName()).getFullPathName().toStdString(),
+                                        bytes);
     }
 
     int check(int* version) { return m_panel.checkUPD(ownFileName(), marker, version); }
@@ -109,10 +113,11 @@ const CheckCase checkCases[] = {
     {"MarkerDifferingInItsFirstByte", [] { return typicalFile().marker(7, "WLX-KT40 ").bytes(); }, 0, 105},
     {"CrcStoredHighByteFirst", [] { return typicalFile().crcHighByteFirst(1).bytes(); }, 0, 105},
     {"CrcHighByteFirstWithEqualBytesPasses",
-     [] { return typicalFile().payload(4, payloadWithSymmetricCrc()).crcHighByteFirst(4).bytes(); }, sizeMinus340,
-     105},
+     [] { return typicalFile().payload(4, payloadWithSymmetricCrc()).crcHighByteFirst(4).bytes(); },
+     sizeMinus340, 105},
     {"CrcOffByOneBit",
-     [] {
+     []
+     {
          UpdateFileBuilder builder = typicalFile();
          return builder.storedCrc(5, static_cast<std::uint16_t>(builder.crcOf(5) ^ 0x0100)).bytes();
      },
@@ -120,7 +125,8 @@ const CheckCase checkCases[] = {
     {"EmptyPayloadWithNonZeroCrc", [] { return typicalFile().storedCrc(6, 0x0001).bytes(); }, 0, 105},
     {"FileEndsInsideBlock7Crc", [] { return withoutLastByte(typicalFile().bytes()); }, 0, 105},
     {"FileEndsInsideABlockHeader",
-     [] {
+     []
+     {
          const UpdateFileBuilder builder = typicalFile();
          return firstBytes(builder.bytes(), builder.payloadOffset(2) - 16); // 20 bytes into its header
      },
@@ -134,7 +140,8 @@ const CheckCase checkCases[] = {
      105},
     {"LargestLength", [] { return typicalFile().declaredLength(6, INT32_MAX).bytes(); }, 0, 105},
     {"NinthBlockIsTrailingBytes",
-     [] {
+     []
+     {
          UpdateFileBuilder ninth;
          ninth.storedCrc(0, 0xDEAD); // damaged, but never looked at
          return typicalFile().trailing(firstBytes(ninth.bytes(), 36 + 38 + 38)).bytes();
@@ -162,14 +169,16 @@ TEST_P(CheckUPD, GivesItsResultAndVersion)
     }
 
     int version = 12345;
-    const int expected = c.expectedResult == sizeMinus340 ? static_cast<int>(bytes.size()) - 340 : c.expectedResult;
+    const int expected =
+        c.expectedResult == sizeMinus340 ? static_cast<int>(bytes.size()) - 340 : c.expectedResult;
 
     EXPECT_EQ(check(&version), expected);
     EXPECT_EQ(version, c.expectedVersion);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CheckUPD, testing::ValuesIn(checkCases),
-                         [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CheckCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(UpdateFileFixture, FillsTheBlockTable)
 {
@@ -234,11 +243,12 @@ TEST_P(SendFlag, OnlyCapitalYSendsTheBlock)
     EXPECT_EQ(m_panel.m_blockSend[2], GetParam().sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, SendFlag,
-                         testing::Values(SendFlagCase{"CapitalY", 'Y', true}, SendFlagCase{"SmallY", 'y', false},
-                                         SendFlagCase{"CapitalN", 'N', false}, SendFlagCase{"Blank", ' ', false},
-                                         SendFlagCase{"Zero", 0, false}, SendFlagCase{"HighByte", 0xD9, false}),
-                         [](const testing::TestParamInfo<SendFlagCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Flags, SendFlag,
+    testing::Values(SendFlagCase{"CapitalY", 'Y', true}, SendFlagCase{"SmallY", 'y', false},
+                    SendFlagCase{"CapitalN", 'N', false}, SendFlagCase{"Blank", ' ', false},
+                    SendFlagCase{"Zero", 0, false}, SendFlagCase{"HighByte", 0xD9, false}),
+    [](const testing::TestParamInfo<SendFlagCase>& info) { return std::string(info.param.name); });
 
 // calcCRC is CRC-16/XMODEM; the builder's table-driven CRC is a second, independent opinion.
 TEST(CalcCRC, MatchesTheStandardCheckValue)
@@ -398,15 +408,16 @@ TEST_P(ValidityDecision, ComesFromTheFileBesideTheProgram)
         besideExecutable(juce::String("decision.") + c.name + "." + juce::String(static_cast<int>(getpid())));
     ASSERT_TRUE(folder.createDirectory());
     const juce::File child = folder.getChildFile("update_file_test");
-    ASSERT_EQ(link(getExecutableFile().getFullPathName().toRawUTF8(), child.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ(link(getExecutableFile().getFullPathName().toRawUTF8(), child.getFullPathName().toRawUTF8()),
+              0);
 
     Bytes bytes;
 
     if (c.file)
     {
         bytes = c.file();
-        ASSERT_TRUE(UpdateFileBuilder::write(folder.getChildFile("VLX-KT40_UP.upd").getFullPathName().toStdString(),
-                                             bytes));
+        ASSERT_TRUE(UpdateFileBuilder::write(
+            folder.getChildFile("VLX-KT40_UP.upd").getFullPathName().toStdString(), bytes));
     }
 
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -421,11 +432,13 @@ TEST_P(ValidityDecision, ComesFromTheFileBesideTheProgram)
 
     EXPECT_EQ(fileValid, c.fileValid);
     EXPECT_EQ(updateVersion, c.updateVersion);
-    EXPECT_EQ(payloadTotal, c.payloadTotal == sizeMinus340 ? static_cast<int>(bytes.size()) - 340 : c.payloadTotal);
+    EXPECT_EQ(payloadTotal,
+              c.payloadTotal == sizeMinus340 ? static_cast<int>(bytes.size()) - 340 : c.payloadTotal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Decisions, ValidityDecision, testing::ValuesIn(decisionCases),
-                         [](const testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<DecisionCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(SampleUpdateFile, IsValidBesideTheTests)
 {

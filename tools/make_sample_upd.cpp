@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     builder.version("105");
 
     for (int k = 0; k < UpdateFileBuilder::blockCount; ++k)
-        builder.syntheticPayload(k, blocks[k].length, static_cast<std::uint32_t>(k + 1)).send(k, blocks[k].sent);
+        builder.syntheticPayload(k, blocks[k].length, static_cast<std::uint32_t>(k + 1))
+            .send(k, blocks[k].sent);
 
     if (!builder.writeTo(argv[1]))
     {

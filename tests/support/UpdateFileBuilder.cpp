@@ -151,8 +151,9 @@ UpdateFileBuilder::Bytes UpdateFileBuilder::bytes() const
         out[start + 15] = block.sendFlag;
         putText(out, start + 20, block.hexId, 4);
 
-        const std::uint32_t length = block.lengthOverridden ? static_cast<std::uint32_t>(block.declaredLength)
-                                                            : static_cast<std::uint32_t>(block.payload.size());
+        const std::uint32_t length = block.lengthOverridden
+                                         ? static_cast<std::uint32_t>(block.declaredLength)
+                                         : static_cast<std::uint32_t>(block.payload.size());
         putLittleEndian32(out, start + 32, length);
 
         out.insert(out.end(), block.payload.begin(), block.payload.end());

@@ -27,7 +27,7 @@ public:
     // length bytes of repeatable pseudo-random firmware, different for each seed.
     UpdateFileBuilder& syntheticPayload(int block, std::size_t length, std::uint32_t seed);
 
-    UpdateFileBuilder& send(int block, bool sent);         // send flag 'Y' or 'N'
+    UpdateFileBuilder& send(int block, bool sent);             // send flag 'Y' or 'N'
     UpdateFileBuilder& sendFlag(int block, std::uint8_t flag); // any byte as send flag
     UpdateFileBuilder& hexId(int block, const std::string& fourDigits);
     // The nine bytes of the block header's start; the program compares only the first seven.

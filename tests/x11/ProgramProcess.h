@@ -46,7 +46,10 @@ public:
     bool taken() const { return m_taken; }
 
     // Waits again for other instances to end (one may have started outside the turn).
-    bool waitForOthers() { return m_taken = XProbe::waitFor([] { return !instanceRunning(); }); }
+    bool waitForOthers()
+    {
+        return m_taken = XProbe::waitFor([] { return !instanceRunning(); });
+    }
 
     static bool instanceRunning()
     {
@@ -153,7 +156,10 @@ public:
         return m_ended;
     }
 
-    bool exitedWith(int code) const { return m_ended && WIFEXITED(m_status) && WEXITSTATUS(m_status) == code; }
+    bool exitedWith(int code) const
+    {
+        return m_ended && WIFEXITED(m_status) && WEXITSTATUS(m_status) == code;
+    }
     bool exitedWithFailure() const { return m_ended && WIFEXITED(m_status) && WEXITSTATUS(m_status) != 0; }
     int rawStatus() const { return m_status; }
 

@@ -42,12 +42,13 @@ public:
         unsigned long count = 0, remaining = 0;
         unsigned char* data = nullptr;
 
-        if (XGetWindowProperty(m_display, window, atom(property), 0, 1024, False, type, &actualType, &format, &count,
-                               &remaining, &data) == Success &&
+        if (XGetWindowProperty(m_display, window, atom(property), 0, 1024, False, type, &actualType, &format,
+                               &count, &remaining, &data) == Success &&
             data != nullptr)
         {
             if (format == 32)
-                values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+                values.assign(reinterpret_cast<unsigned long*>(data),
+                              reinterpret_cast<unsigned long*>(data) + count);
 
             XFree(data);
         }
@@ -92,7 +93,8 @@ public:
     bool isViewable(Window window) const
     {
         XWindowAttributes attributes;
-        return XGetWindowAttributes(m_display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+        return XGetWindowAttributes(m_display, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
     }
 
     Window activeWindow() const
@@ -110,8 +112,14 @@ public:
     }
 
     // Asks the window manager, as a pager would, to activate or to close a window.
-    void activate(Window window) { sendToWindowManager(window, "_NET_ACTIVE_WINDOW", pagerSource, CurrentTime); }
-    void requestClose(Window window) { sendToWindowManager(window, "_NET_CLOSE_WINDOW", CurrentTime, pagerSource); }
+    void activate(Window window)
+    {
+        sendToWindowManager(window, "_NET_ACTIVE_WINDOW", pagerSource, CurrentTime);
+    }
+    void requestClose(Window window)
+    {
+        sendToWindowManager(window, "_NET_CLOSE_WINDOW", CurrentTime, pagerSource);
+    }
 
     // A plain window of the test's own, for something else to be active.
     Window createWindow(const char* title)

@@ -78,15 +78,16 @@ TEST_F(RunningProgram, ShowsOneWindowWhoseContentIsThePanel)
     unsigned int width = 0, height = 0;
 
     // The window manager may apply the final size a moment after it shows the window.
-    EXPECT_TRUE(XProbe::waitFor([&] { return m_x.size(m_window, width, height) && width == 420 && height == 170; }))
+    EXPECT_TRUE(
+        XProbe::waitFor([&] { return m_x.size(m_window, width, height) && width == 420 && height == 170; }))
         << "the window is " << width << " x " << height;
     EXPECT_EQ(m_x.windowsOf(m_program->pid()).size(), 1u);
 }
 
 TEST_F(RunningProgram, StaysAboveOtherWindows)
 {
-    EXPECT_TRUE(
-        XProbe::waitFor([this] { return contains(m_x.atomNames(m_window, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(XProbe::waitFor(
+        [this] { return contains(m_x.atomNames(m_window, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }));
 }
 
 TEST_F(RunningProgram, CannotBeResizedOrMaximised)
@@ -100,7 +101,8 @@ TEST_F(RunningProgram, CannotBeResizedOrMaximised)
 }
 
 // Motif hints are how a window asks for its frame's controls: moving only, a title and a border
-// (which settled() waits for), no buttons. (Some window managers keep a close entry of their own all the same.)
+// (which settled() waits for), no buttons. (Some window managers keep a close entry of their own all the
+// same.)
 TEST_F(RunningProgram, AsksForATitleBarWithoutButtons)
 {
     const auto hints = m_x.cardinals(m_window, "_MOTIF_WM_HINTS", AnyPropertyType);
@@ -165,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
     Session, QuitRequest,
     testing::Values(QuitCase{"Sigterm", [](ProgramProcess& p, XProbe&, Window) { p.signal(SIGTERM); }},
                     QuitCase{"Sigint", [](ProgramProcess& p, XProbe&, Window) { p.signal(SIGINT); }},
-                    QuitCase{"WindowManagerClose", [](ProgramProcess&, XProbe& x, Window w) { x.requestClose(w); }}),
+                    QuitCase{"WindowManagerClose",
+                             [](ProgramProcess&, XProbe& x, Window w) { x.requestClose(w); }}),
     [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 // With no X server to talk to, the program says so in one line and fails at once.

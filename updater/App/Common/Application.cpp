@@ -1,14 +1,19 @@
 #include "Main.h"
 
 #include "DisplayCheck.h"
+#include "FontMapping.h"
 #include "InstanceChannel.h"
 #include "QuitSignals.h"
 
 #include <cstdio>
 
-Application::Application() : m_initialised(false) {}
+Application::Application() : m_initialised(false)
+{
+}
 
-Application::~Application() {}
+Application::~Application()
+{
+}
 
 void Application::initialise(const juce::String& /*commandLine*/)
 {
@@ -30,6 +35,10 @@ void Application::initialise(const juce::String& /*commandLine*/)
 
     m_quitSignals = std::make_unique<QuitSignals>();
     m_quitSignals->catchQuitSignals([this] { systemRequestedQuit(); });
+
+    // The language table names fonts this system may not have: map them to installed families
+    // that cover each language's script before the first text is laid out.
+    installFontMapping();
 
     m_mainWindow = std::make_unique<MainWindow>();
 }

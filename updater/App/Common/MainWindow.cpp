@@ -23,7 +23,9 @@ MainWindow::MainWindow() : juce::ResizableWindow("VLXUpdateProgram", true), m_ma
         setContentComponentSize(panelWidth, panelHeight);
 }
 
-MainWindow::~MainWindow() {}
+MainWindow::~MainWindow()
+{
+}
 
 void MainWindow::userTriedToCloseWindow()
 {

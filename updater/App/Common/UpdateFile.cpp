@@ -39,8 +39,8 @@ bool readWhole(juce::InputStream& stream, unsigned char* bytes, std::int64_t siz
 }
 } // namespace
 
-int verifyUpdateImage(const unsigned char* bytes, std::int64_t size, const unsigned char* marker, int* version,
-                      const UpdateBlockTable& table)
+int verifyUpdateImage(const unsigned char* bytes, std::int64_t size, const unsigned char* marker,
+                      int* version, const UpdateBlockTable& table)
 {
     if (version != nullptr)
         *version = -1;
@@ -117,7 +117,8 @@ int MainComponent::checkUPD(const juce::String& name, const unsigned char* marke
         return 0;
 
     // One allocation for the whole file; a file too large for memory is simply not valid.
-    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[static_cast<std::size_t>(size) + 1]);
+    std::unique_ptr<unsigned char[]> bytes(
+        new (std::nothrow) unsigned char[static_cast<std::size_t>(size) + 1]);
 
     if (bytes == nullptr)
         return 0;

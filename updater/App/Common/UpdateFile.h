@@ -10,7 +10,8 @@ enum
     UPDATE_BLOCK_HEADER_SIZE = 36,
     UPDATE_BLOCK_CRC_SIZE = 2,
     UPDATE_BLOCK_COUNT = 8,
-    UPDATE_FIXED_SIZE = UPDATE_FILE_HEADER_SIZE + UPDATE_BLOCK_COUNT * (UPDATE_BLOCK_HEADER_SIZE + UPDATE_BLOCK_CRC_SIZE),
+    UPDATE_FIXED_SIZE =
+        UPDATE_FILE_HEADER_SIZE + UPDATE_BLOCK_COUNT * (UPDATE_BLOCK_HEADER_SIZE + UPDATE_BLOCK_CRC_SIZE),
     UPDATE_MARKER_COMPARED = 7 // only the model name's seven letters of the marker are compared
 };
 
@@ -25,5 +26,5 @@ struct UpdateBlockTable
 // Verifies a whole update file held in memory: its update version (written through version when
 // that is not null, -1 when the header is incomplete) and its eight blocks. Returns the file size
 // minus the fixed part for a file whose eight blocks pass, 0 for every failure.
-int verifyUpdateImage(const unsigned char* bytes, std::int64_t size, const unsigned char* marker, int* version,
-                      const UpdateBlockTable& table);
+int verifyUpdateImage(const unsigned char* bytes, std::int64_t size, const unsigned char* marker,
+                      int* version, const UpdateBlockTable& table);

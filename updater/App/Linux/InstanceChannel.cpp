@@ -26,7 +26,9 @@ socklen_t makeAddress(const juce::String& appName, sockaddr_un& address)
 }
 } // namespace
 
-InstanceChannel::InstanceChannel() : m_socket(-1) {}
+InstanceChannel::InstanceChannel() : m_socket(-1)
+{
+}
 
 InstanceChannel::~InstanceChannel()
 {

@@ -22,7 +22,9 @@ void onQuitSignal(int)
 }
 } // namespace
 
-QuitSignals::QuitSignals() : m_readEnd(-1), m_writeEnd(-1), m_installed(false) {}
+QuitSignals::QuitSignals() : m_readEnd(-1), m_writeEnd(-1), m_installed(false)
+{
+}
 
 QuitSignals::~QuitSignals()
 {
