@@ -7,12 +7,23 @@ namespace
 class CharSetCoverage : public FontCoverage
 {
 public:
-    explicit CharSetCoverage(FcCharSet* charSet) : m_charSet(FcCharSetCopy(charSet)) {}
-    ~CharSetCoverage() override { FcCharSetDestroy(m_charSet); }
+    // A copy of its own: the matched one may live in fontconfig's cache files, which are
+    // unmapped when fontconfig is released while typefaces may still hold their coverage.
+    explicit CharSetCoverage(const FcCharSet* charSet) : m_charSet(FcCharSetCreate())
+    {
+        if (m_charSet != nullptr)
+            FcCharSetMerge(m_charSet, charSet, nullptr);
+    }
+
+    ~CharSetCoverage() override
+    {
+        if (m_charSet != nullptr)
+            FcCharSetDestroy(m_charSet);
+    }
 
     bool hasCharacter(juce::juce_wchar character) const override
     {
-        return FcCharSetHasChar(m_charSet, (FcChar32) character) == FcTrue;
+        return m_charSet != nullptr && FcCharSetHasChar(m_charSet, (FcChar32) character) == FcTrue;
     }
 
 private:
@@ -83,4 +94,9 @@ bool matchFontConfigFace(const juce::String& family, bool bold, bool italic,
         face.coverage.reset();
 
     return !face.families.isEmpty();
+}
+
+void releaseFontConfig()
+{
+    FcFini();
 }

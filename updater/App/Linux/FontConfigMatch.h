@@ -26,3 +26,6 @@ struct FontConfigFace
 // False when fontconfig has no scalable face at all.
 bool matchFontConfigFace(const juce::String& family, bool bold, bool italic,
                          const juce::String& language, FontConfigFace& face);
+
+// Frees fontconfig's configuration and caches; the next match loads them again.
+void releaseFontConfig();

@@ -71,6 +71,7 @@ public:
             desktop.setDefaultLookAndFeel(nullptr);
 
         m_typefaces.clear();
+        releaseFontConfig();
 
         if (m_linkFolder != juce::File())
             m_linkFolder.deleteRecursively();
