@@ -36,8 +36,9 @@ struct RecordingListener : HidHandler
 
     void record(const char* event)
     {
-        seen.push_back({event, ctrl->m_status, ctrl->m_version, ctrl->m_inputLength,
-                        std::vector<unsigned char>(ctrl->m_inputData, ctrl->m_inputData + HID_REPORT_BUFFER_SIZE)});
+        seen.push_back(
+            {event, ctrl->m_status, ctrl->m_version, ctrl->m_inputLength,
+             std::vector<unsigned char>(ctrl->m_inputData, ctrl->m_inputData + HID_REPORT_BUFFER_SIZE)});
         if (onEvent)
             onEvent(event);
     }
@@ -125,12 +126,11 @@ TEST_P(HidCtrlStartTest, KnowsTheControllerWithoutTellingTheListener)
     EXPECT_TRUE(listener.seen.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AtStart, HidCtrlStartTest,
-    ::testing::Values(StartCase{"noController", false, 1, HID_STATUS_NONE, 0},
-                      StartCase{"invalidUpdateFile", true, 0, HID_STATUS_NONE, 0},
-                      StartCase{"controllerV1_05", true, 1, HID_STATUS_MATCHED, 105}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AtStart, HidCtrlStartTest,
+                         ::testing::Values(StartCase{"noController", false, 1, HID_STATUS_NONE, 0},
+                                           StartCase{"invalidUpdateFile", true, 0, HID_STATUS_NONE, 0},
+                                           StartCase{"controllerV1_05", true, 1, HID_STATUS_MATCHED, 105}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HidCtrlTest, ABindingThatCannotStartLeavesNothingBehind)
 {
@@ -290,12 +290,13 @@ TEST_P(HidCtrlInputTest, TheListenerReadsTheReportCutToTheBuffer)
     const auto& seen = listener.seen[0];
     EXPECT_EQ("input", seen.event);
     EXPECT_EQ(GetParam().held, seen.inputLength);
-    EXPECT_TRUE(std::equal(seen.inputData.begin(), seen.inputData.begin() + seen.inputLength, answer.begin()));
+    EXPECT_TRUE(
+        std::equal(seen.inputData.begin(), seen.inputData.begin() + seen.inputLength, answer.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, HidCtrlInputTest,
-                         ::testing::Values(ReportCase{"fullReport", 64, 64}, ReportCase{"tooLong", 2000, 1024},
-                                           ReportCase{"empty", 0, 0}),
+                         ::testing::Values(ReportCase{"fullReport", 64, 64},
+                                           ReportCase{"tooLong", 2000, 1024}, ReportCase{"empty", 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HidCtrlTest, ReportsKeepTheirOrder)
@@ -375,13 +376,16 @@ TEST_F(HidCtrlTest, ARemovalDuringASendWaitsForItAndTheNextSendRefuses)
 
     // The controller holds the report open until the removal has been posted, then gives a
     // removal without the lock every chance to overtake it.
-    SimulatedHidBus::setOutputHook(id, [&](const unsigned char*, size_t) {
-        sendEntered.signal();
-        removalPosted.wait(10000);
-        removalHeard.wait(300);
-        sendFinished = true;
-    });
-    listener.onEvent = [&](const std::string& event) {
+    SimulatedHidBus::setOutputHook(id,
+                                   [&](const unsigned char*, size_t)
+                                   {
+                                       sendEntered.signal();
+                                       removalPosted.wait(10000);
+                                       removalHeard.wait(300);
+                                       sendFinished = true;
+                                   });
+    listener.onEvent = [&](const std::string& event)
+    {
         if (event == "removal")
         {
             sendFinishedWhenRemovalHeard = sendFinished.load();
@@ -411,10 +415,13 @@ TEST_F(HidCtrlTest, AControllerCanAnswerFromInsideTheSend)
 {
     const auto id = SimulatedHidBus::attach(kVendor, kController, 0x0105, 1);
     ASSERT_TRUE(start());
-    SimulatedHidBus::setOutputHook(id, [id](const unsigned char* data, size_t) {
-        const unsigned char answer[64] = {static_cast<unsigned char>(data[0] + 1), 0x42};
-        SimulatedHidBus::sendInputReport(id, answer, sizeof(answer));
-    });
+    SimulatedHidBus::setOutputHook(
+        id,
+        [id](const unsigned char* data, size_t)
+        {
+            const unsigned char answer[64] = {static_cast<unsigned char>(data[0] + 1), 0x42};
+            SimulatedHidBus::sendInputReport(id, answer, sizeof(answer));
+        });
 
     std::atomic<bool> sent{false};
     std::thread worker([&] { sent = ctrl.setData(report, sizeof(report)); });

@@ -22,7 +22,10 @@ struct RecordingHandler : HidHandler
 
     void removalCallBack() override { events.push_back({"removal", util.m_device != nullptr, 0}); }
     void matchingCallBack() override { events.push_back({"matching", util.m_device != nullptr, 0}); }
-    void inputCallBack() override { events.push_back({"input", util.m_device != nullptr, util.m_reportLength}); }
+    void inputCallBack() override
+    {
+        events.push_back({"input", util.m_device != nullptr, util.m_reportLength});
+    }
 
     struct Event
     {
@@ -97,12 +100,12 @@ TEST_P(DeviceVersionTest, EachHexDigitCountsAsADecimalDigit)
     EXPECT_EQ(GetParam().version, util->deviceVersion());
 }
 
-INSTANTIATE_TEST_SUITE_P(ReleaseNumbers, DeviceVersionTest,
-                         ::testing::Values(VersionCase{"v1_05", 0x0105, 105}, VersionCase{"v1_23", 0x0123, 123},
-                                           VersionCase{"digitA_inTens", 0x00A0, 100},
-                                           VersionCase{"digitA_inUnits", 0x010A, 110},
-                                           VersionCase{"allF", 0xFFFF, 16665}, VersionCase{"zero", 0x0000, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ReleaseNumbers, DeviceVersionTest,
+    ::testing::Values(VersionCase{"v1_05", 0x0105, 105}, VersionCase{"v1_23", 0x0123, 123},
+                      VersionCase{"digitA_inTens", 0x00A0, 100}, VersionCase{"digitA_inUnits", 0x010A, 110},
+                      VersionCase{"allF", 0xFFFF, 16665}, VersionCase{"zero", 0x0000, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HidUtilTest, WithoutADeviceEveryQueryGivesNothing)
 {
@@ -313,7 +316,8 @@ TEST_P(InputReportTest, LengthIsCutToTheBufferAndEveryReportIsPassedOn)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, InputReportTest,
                          ::testing::Values(InputCase{"fullReport", 64, 64}, InputCase{"tooLong", 2000, 1024},
-                                           InputCase{"empty", 0, 0}, InputCase{"exactlyTheBuffer", 1024, 1024}),
+                                           InputCase{"empty", 0, 0},
+                                           InputCase{"exactlyTheBuffer", 1024, 1024}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HidUtilTest, DeviceInputIntoASmallerBufferCopiesExactlyItsSize)

@@ -78,6 +78,11 @@ const GateCase gateCases[] = {
     {"ErrorIsFinalWithInvalidFile", ERROR, 0, NOT_RECOGNIZED, false},
 };
 
+void PrintTo(const GateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StatusGate : public testing::TestWithParam<GateCase>
 {
 };
@@ -192,6 +197,11 @@ const EventCase eventCases[] = {
     {"EmptyInputOutsideTransfer", Event::input, 0, false, READY, NONE, NONE, Buffer::untouched, false},
 };
 
+void PrintTo(const EventCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DeviceEvent : public testing::TestWithParam<EventCase>
 {
 };
@@ -277,7 +287,7 @@ TEST(DeviceEventsOnScreen, FinalScreensIgnorePlugging)
 {
     PanelHarness::Setup setup;
     setup.table = &exampleTable;
-    setup.answerWaitDivisor = 100;
+    setup.answerWaitDivisor = quickWaitDivisor;
     PanelHarness harness(setup);
     harness.start();
     ASSERT_TRUE(harness.transferEnded());
@@ -308,7 +318,7 @@ TEST(DeviceEventsOnScreen, InvalidFileScreenIgnoresPlugging)
 TEST(DeviceEventsOnScreen, RemovalRightAfterStartGoesToTheWorker)
 {
     PanelHarness::Setup setup;
-    setup.answerWaitDivisor = 100;
+    setup.answerWaitDivisor = quickWaitDivisor;
     PanelHarness harness(setup);
     harness.controller->script(CMD_MODE_REQUEST, 1, Controller::silence());
     harness.start();
@@ -365,6 +375,11 @@ const QuitCase quitCases[] = {
     {"CancelOnNotRecognizedWithInvalidFile", false, NOT_RECOGNIZED, 0},
 };
 
+void PrintTo(const QuitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class QuitButton : public testing::TestWithParam<QuitCase>
 {
 };
@@ -405,7 +420,7 @@ TEST(StartButton, SecondClickBeforeTheUpdatingScreenStartsNoSecondTransfer)
 {
     PanelHarness::Setup setup;
     setup.table = &exampleTable;
-    setup.answerWaitDivisor = 100;
+    setup.answerWaitDivisor = quickWaitDivisor;
     PanelHarness harness(setup);
     harness.start();
     harness.clickOk();

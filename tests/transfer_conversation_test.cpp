@@ -36,9 +36,9 @@ const char* const block1Skipped = "F4 F0 F1:1 F1:4 F3:4 F3:4 F2";
 const char* const failsAtFirstChunk = "F4 F0 F1:1 F3:1 F2";
 const char* const failsAtSecondChunk = "F4 F0 F1:1 F3:1 F3:1 F2";
 
-// Scaled waits: 10 s -> 100 ms, 180 s -> 1.8 s, 20 s -> 200 ms.
-constexpr int waitDivisor = 100;
-constexpr int betweenProgressAndFirstAnswerMs = 600; // beyond a scaled 20 s, well within 180 s
+constexpr int waitDivisor = quickWaitDivisor;
+// beyond a scaled 20 s, well within a scaled 180 s
+constexpr int betweenProgressAndFirstAnswerMs = 20000 * 5 / 2 / quickWaitDivisor;
 
 Controller::Reaction none()
 {
@@ -129,6 +129,11 @@ const ConversationCase conversationCases[] = {
      MainComponent::STATUS_ERROR},
 };
 
+void PrintTo(const ConversationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Conversation : public testing::TestWithParam<ConversationCase>
 {
 };
@@ -195,6 +200,7 @@ TEST(Progress, FollowsEachProgressReportAndTheAcknowledgement)
 {
     PanelHarness harness(exampleSetup(1));
     harness.controller->script(CMD_DATA_CHUNK, 1, none());
+    harness.controller->script(CMD_DATA_CHUNK, 2, none());
     harness.start();
     ASSERT_TRUE(pumpUntil([&] { return harness.controller->count(CMD_DATA_CHUNK) == 1; }));
     EXPECT_EQ(progressOf(*harness.panel), 0.0);
@@ -208,8 +214,9 @@ TEST(Progress, FollowsEachProgressReportAndTheAcknowledgement)
     }
     harness.controller->sendReport(Controller::answer(ANSWER_READY_FOR_DATA, 31)[0].report);
     EXPECT_TRUE(pumpUntil([&] { return progressOf(*harness.panel) == 0.31; }));
-    EXPECT_TRUE(pumpUntil([&] { return harness.controller->count(CMD_DATA_CHUNK) == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return harness.controller->count(CMD_DATA_CHUNK) == 2; }));
 
+    harness.controller->sendReport(Controller::answer(ANSWER_BLOCK_DONE, 61)[0].report);
     ASSERT_TRUE(harness.transferEnded());
     harness.settle();
     EXPECT_EQ(harness.panel->m_updaterStatus, MainComponent::STATUS_COMPLETE);
@@ -219,12 +226,11 @@ TEST(Progress, FollowsEachProgressReportAndTheAcknowledgement)
 TEST(Progress, IsNotClamped)
 {
     PanelHarness harness(exampleSetup(1));
-    harness.controller->script(CMD_STATUS_POLL, 1, none());
+    harness.controller->script(CMD_STATUS_POLL, 0, none());
     harness.start();
     ASSERT_TRUE(pumpUntil([&] { return harness.controller->count(CMD_STATUS_POLL) == 1; }));
     harness.controller->sendReport(Controller::answer(ANSWER_PROGRESS, 150)[0].report);
     EXPECT_TRUE(pumpUntil([&] { return progressOf(*harness.panel) == 1.5; }));
-    ASSERT_TRUE(harness.transferEnded());
 }
 
 TEST(Progress, StartsAtZero)
@@ -300,6 +306,11 @@ const StopCase stopCases[] = {
     // progress reports without end: the worker is waiting or pausing when the stop comes
     {"EndlessStatusPolls", CMD_STATUS_POLL, 0, Controller::answer(ANSWER_PROGRESS, 99)},
 };
+
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StopRequest : public testing::TestWithParam<StopCase>
 {

@@ -21,6 +21,16 @@
 #include <string>
 #include <vector>
 
+// For tests that let waits run out: 10 s become 1 s, 20 s 2 s and 180 s 18 s, which still
+// leaves an immediate answer room on a loaded machine. Under ThreadSanitizer the message thread
+// that delivers answers stalls for the better part of a second whenever the sanitizer matches a
+// new report against its suppressions, so there the waits are cut less.
+#if defined(__SANITIZE_THREAD__)
+constexpr int quickWaitDivisor = 4;
+#else
+constexpr int quickWaitDivisor = 10;
+#endif
+
 struct BlockTable
 {
     std::array<std::uint64_t, 8> lengths;

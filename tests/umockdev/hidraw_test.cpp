@@ -47,25 +47,29 @@ struct EmulatedDevice
     std::string devnode;
 };
 
-// Plugs in a USB HID device: usb_device -> interface -> hid -> hidraw node.
-EmulatedDevice plugIn(const char* vendor, const char* product, const char* release, int bus, const char* devpath,
-                      bool announce)
+// Plugs in a USB HID device: usb_device -> interface -> hid -> hidraw node. Without a node
+// file the device is listed by udev but cannot be opened.
+EmulatedDevice plugIn(const char* vendor, const char* product, const char* release, int bus,
+                      const char* devpath, bool announce, bool withNode = true)
 {
     static int serial = 0;
     const int n = serial++;
-    const std::string usb = "/devices/pci0000:00/usb" + std::to_string(bus) + "/" + std::to_string(bus) + "-" + devpath;
+    const std::string usb =
+        "/devices/pci0000:00/usb" + std::to_string(bus) + "/" + std::to_string(bus) + "-" + devpath;
     const std::string interface = usb + "/" + std::to_string(bus) + "-" + devpath + ":1.0";
-    const std::string hid = interface + "/0003:" + std::string(vendor) + ":" + product + "." + std::to_string(1000 + n);
-    const std::string node = "hidraw" + std::to_string(n);
+    const std::string hid =
+        interface + "/0003:" + std::string(vendor) + ":" + product + "." + std::to_string(1000 + n);
+    const std::string node = "hidraw" + std::to_string(500 + n); // far from any real node
     const std::string hidraw = hid + "/hidraw/" + node;
 
-    const std::string description =
-        "P: " + hidraw + "\nN: " + node + "\nE: DEVNAME=/dev/" + node + "\nE: SUBSYSTEM=hidraw\nA: dev=243:" +
-        std::to_string(n) + "\n\n" +
-        "P: " + hid + "\nE: SUBSYSTEM=hid\n\n" +
-        "P: " + interface + "\nE: DEVTYPE=usb_interface\nE: SUBSYSTEM=usb\n\n" +
-        "P: " + usb + "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nA: idVendor=" + vendor + "\nA: idProduct=" + product +
-        "\nA: bcdDevice=" + release + "\nA: busnum=" + std::to_string(bus) + "\nA: devpath=" + devpath + "\n";
+    const std::string nodeLine = withNode ? "\nN: " + node : std::string();
+    const std::string description = "P: " + hidraw + nodeLine + "\nE: DEVNAME=/dev/" + node +
+                                    "\nE: SUBSYSTEM=hidraw\nA: dev=243:" + std::to_string(n) + "\n\n" +
+                                    "P: " + hid + "\nE: SUBSYSTEM=hid\n\n" + "P: " + interface +
+                                    "\nE: DEVTYPE=usb_interface\nE: SUBSYSTEM=usb\n\n" + "P: " + usb +
+                                    "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nA: idVendor=" + vendor +
+                                    "\nA: idProduct=" + product + "\nA: bcdDevice=" + release +
+                                    "\nA: busnum=" + std::to_string(bus) + "\nA: devpath=" + devpath + "\n";
 
     GError* error = nullptr;
     EXPECT_TRUE(umockdev_testbed_add_from_string(testbed(), description.c_str(), &error))
@@ -147,8 +151,8 @@ protected:
         return other("2b73", "003b", release, bus, devpath, announce);
     }
 
-    EmulatedDevice other(const char* vendor, const char* product, const char* release, int bus, const char* devpath,
-                         bool announce = false)
+    EmulatedDevice other(const char* vendor, const char* product, const char* release, int bus,
+                         const char* devpath, bool announce = false)
     {
         plugged.push_back(plugIn(vendor, product, release, busBase + bus, devpath, announce));
         return plugged.back();
@@ -198,6 +202,30 @@ TEST_F(HidrawTest, TheListIsInPortOrderAndTheFirstControllerIsTaken)
     for (IOHIDDeviceRef d = HIDGetFirstDevice(); d != nullptr; d = HIDGetNextDevice(d))
         order.push_back(IOHIDDevice_GetVersionNumber(d));
     EXPECT_EQ((std::vector<long>{0x0300, 0x0301, 0x0302}), order);
+}
+
+TEST_F(HidrawTest, ANodeThatCannotBeOpenedIsLeftOutOfTheListAndOfArrivals)
+{
+    plugged.push_back(plugIn("2b73", "003b", "0101", busBase + 1, "1", false, false));
+    controller("0102", 1, "2");
+    ASSERT_TRUE(ctrl.initialize(&listener, 1));
+    EXPECT_EQ(102, ctrl.m_version) << "the first controller in port order has no node";
+
+    int listed = 0;
+    for (IOHIDDeviceRef d = HIDGetFirstDevice(); d != nullptr; d = HIDGetNextDevice(d))
+        ++listed;
+    EXPECT_EQ(1, listed);
+
+    ctrl.finalize();
+    ASSERT_TRUE(ctrl.initialize(&listener, 1));
+    unplug(plugged[1]);
+    plugged.pop_back();
+    pumpMessagesUntil([&] { return !listener.events.empty(); });
+    plugged.push_back(plugIn("2b73", "003b", "0103", busBase + 1, "3", true, false));
+    pumpMessages(100);
+    ASSERT_EQ(1u, listener.events.size());
+    EXPECT_EQ("removal", listener.events[0]);
+    EXPECT_EQ(HID_STATUS_NONE, ctrl.m_status);
 }
 
 TEST_F(HidrawTest, DeviceTypeZeroLeavesTheControllerAlone)

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +16,57 @@
 #include "XProbe.h"
 
 extern char** environ;
+
+// The program runs once per machine (JUCE's lock file), and tests from other build trees may
+// launch it too. A test that launches it first waits for its turn among all of them, then for
+// any other running instance to end.
+class ProgramTurn
+{
+public:
+    ProgramTurn()
+    {
+        m_turn = open("/var/tmp/vlx-program-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+
+        if (m_turn < 0 || flock(m_turn, LOCK_EX) != 0)
+            return;
+
+        m_taken = XProbe::waitFor([] { return !instanceRunning(); });
+    }
+
+    ~ProgramTurn()
+    {
+        if (m_turn >= 0)
+            close(m_turn); // also gives the turn back
+    }
+
+    ProgramTurn(const ProgramTurn&) = delete;
+    ProgramTurn& operator=(const ProgramTurn&) = delete;
+
+    // False when no other instance of the program ended in time.
+    bool taken() const { return m_taken; }
+
+    // Waits again for other instances to end (one may have started outside the turn).
+    bool waitForOthers() { return m_taken = XProbe::waitFor([] { return !instanceRunning(); }); }
+
+    static bool instanceRunning()
+    {
+        const int fd = open("/var/tmp/juceAppLock_VLXUpdateProgram", O_RDWR | O_CLOEXEC);
+
+        if (fd < 0)
+            return false;
+
+        struct flock query = {};
+        query.l_type = F_WRLCK;
+        query.l_whence = SEEK_SET;
+        const bool held = fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+        close(fd);
+        return held;
+    }
+
+private:
+    int m_turn = -1;
+    bool m_taken = false;
+};
 
 class ProgramProcess
 {
@@ -90,6 +142,15 @@ public:
                 m_ended = true;
                 return true;
             });
+    }
+
+    // Whether the process has ended already, without waiting.
+    bool waitForEndNow()
+    {
+        if (!m_ended && waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_ended = true;
+
+        return m_ended;
     }
 
     bool exitedWith(int code) const { return m_ended && WIFEXITED(m_status) && WEXITSTATUS(m_status) == code; }

@@ -15,7 +15,12 @@
 class XProbe
 {
 public:
-    XProbe() : m_display(XOpenDisplay(nullptr)) {}
+    XProbe() : m_display(XOpenDisplay(nullptr))
+    {
+        // Windows come and go under the probe's feet; a query about a window that has just gone
+        // simply finds nothing instead of ending the test process.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~XProbe()
     {
         if (m_display != nullptr)
@@ -82,6 +87,12 @@ public:
         }
 
         return windows;
+    }
+
+    bool isViewable(Window window) const
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_display, window, &attributes) != 0 && attributes.map_state == IsViewable;
     }
 
     Window activeWindow() const

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 
 namespace
 {
@@ -22,30 +23,70 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_x.connected());
-        ASSERT_TRUE(m_program.started());
-        ASSERT_TRUE(XProbe::waitFor([this] { return !m_x.windowsOf(m_program.pid()).empty(); }))
-            << "the program showed no window";
-        m_window = m_x.windowsOf(m_program.pid()).front();
+
+        // A launch that meets an instance started outside the turn (another build tree's tests)
+        // quietly ends as a second instance: wait for that one and launch again.
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            ASSERT_TRUE(m_turn.waitForOthers()) << "another VLXUpdateProgram keeps running on this machine";
+            m_program = std::make_unique<ProgramProcess>();
+            ASSERT_TRUE(m_program->started());
+
+            if (XProbe::waitFor([this] { return settled() || m_program->waitForEndNow(); }) && settled())
+                return;
+
+            if (!(m_program->waitForEndNow() && m_program->exitedWith(0) && ProgramTurn::instanceRunning()))
+                break;
+        }
+
+        FAIL() << "the program showed no window; "
+               << (m_program->waitForEndNow()
+                       ? "it ended with status " + std::to_string(m_program->rawStatus()) + ": " +
+                             m_program->errorOutput()
+                       : std::string("it still runs"));
     }
 
+    // JUCE makes the X window anew when it switches to the native title bar, so the window to look
+    // at is the one that stays: the program's only window, viewable, taken in by the window
+    // manager, and asking for a title bar (the first one asked for no frame at all).
+    bool settled()
+    {
+        const auto windows = m_x.windowsOf(m_program->pid());
+
+        if (windows.size() != 1 || !m_x.isViewable(windows[0]))
+            return false;
+
+        const auto hints = m_x.cardinals(windows[0], "_MOTIF_WM_HINTS", AnyPropertyType);
+        const unsigned long titleDecoration = 8;
+
+        if (hints.size() < 3 || (hints[2] & titleDecoration) == 0 ||
+            m_x.atomNames(windows[0], "_NET_WM_ALLOWED_ACTIONS").empty())
+            return false;
+
+        m_window = windows[0];
+        return true;
+    }
+
+    ProgramTurn m_turn; // first taken, last given back
     XProbe m_x;
-    ProgramProcess m_program;
+    std::unique_ptr<ProgramProcess> m_program;
     Window m_window = None;
 };
 
 TEST_F(RunningProgram, ShowsOneWindowWhoseContentIsThePanel)
 {
     unsigned int width = 0, height = 0;
-    ASSERT_TRUE(m_x.size(m_window, width, height));
 
-    EXPECT_EQ(width, 420u);
-    EXPECT_EQ(height, 170u);
-    EXPECT_EQ(m_x.windowsOf(m_program.pid()).size(), 1u);
+    // The window manager may apply the final size a moment after it shows the window.
+    EXPECT_TRUE(XProbe::waitFor([&] { return m_x.size(m_window, width, height) && width == 420 && height == 170; }))
+        << "the window is " << width << " x " << height;
+    EXPECT_EQ(m_x.windowsOf(m_program->pid()).size(), 1u);
 }
 
 TEST_F(RunningProgram, StaysAboveOtherWindows)
 {
-    EXPECT_TRUE(contains(m_x.atomNames(m_window, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(
+        XProbe::waitFor([this] { return contains(m_x.atomNames(m_window, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }));
 }
 
 TEST_F(RunningProgram, CannotBeResizedOrMaximised)
@@ -58,8 +99,8 @@ TEST_F(RunningProgram, CannotBeResizedOrMaximised)
     EXPECT_FALSE(contains(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"));
 }
 
-// Motif hints are how a window asks for its frame's controls: moving only, a title and a border,
-// no buttons. (Some window managers keep a close entry of their own all the same.)
+// Motif hints are how a window asks for its frame's controls: moving only, a title and a border
+// (which settled() waits for), no buttons. (Some window managers keep a close entry of their own all the same.)
 TEST_F(RunningProgram, AsksForATitleBarWithoutButtons)
 {
     const auto hints = m_x.cardinals(m_window, "_MOTIF_WM_HINTS", AnyPropertyType);
@@ -67,11 +108,10 @@ TEST_F(RunningProgram, AsksForATitleBarWithoutButtons)
 
     const unsigned long functions = hints[1], decorations = hints[2];
     const unsigned long resize = 2, minimise = 8, maximise = 16, close = 32;
-    const unsigned long minimiseButton = 32, maximiseButton = 64, title = 8;
+    const unsigned long minimiseButton = 32, maximiseButton = 64;
 
     EXPECT_EQ(functions & (resize | minimise | maximise | close), 0u);
     EXPECT_EQ(decorations & (minimiseButton | maximiseButton), 0u);
-    EXPECT_NE(decorations & title, 0u);
 }
 
 TEST_F(RunningProgram, ASecondLaunchBringsTheFirstToTheFrontAndEnds)
@@ -90,7 +130,7 @@ TEST_F(RunningProgram, ASecondLaunchBringsTheFirstToTheFrontAndEnds)
 
     EXPECT_TRUE(second.exitedWith(0)) << "status " << second.rawStatus();
     EXPECT_TRUE(m_x.windowsOf(second.pid()).empty());
-    EXPECT_EQ(m_x.windowsOf(m_program.pid()).size(), 1u);
+    EXPECT_EQ(m_x.windowsOf(m_program->pid()).size(), 1u);
     EXPECT_TRUE(XProbe::waitFor([&] { return m_x.activeWindow() == m_window; }))
         << "the running window did not come to the front";
 }
@@ -114,11 +154,11 @@ class QuitRequest : public RunningProgram, public testing::WithParamInterface<Qu
 
 TEST_P(QuitRequest, EndsTheProgramCleanly)
 {
-    GetParam().ask(m_program, m_x, m_window);
+    GetParam().ask(*m_program, m_x, m_window);
 
-    ASSERT_TRUE(m_program.waitForEnd()) << "the program did not end";
-    EXPECT_TRUE(m_program.exitedWith(0)) << "status " << m_program.rawStatus();
-    EXPECT_TRUE(m_program.errorOutput().empty());
+    ASSERT_TRUE(m_program->waitForEnd()) << "the program did not end";
+    EXPECT_TRUE(m_program->exitedWith(0)) << "status " << m_program->rawStatus();
+    EXPECT_TRUE(m_program->errorOutput().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,12 +175,23 @@ class WithoutDisplay : public testing::TestWithParam<const char*>
 
 TEST_P(WithoutDisplay, SaysSoAndFails)
 {
-    ProgramProcess program(GetParam());
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.waitForEnd());
+    ProgramTurn turn;
+    std::unique_ptr<ProgramProcess> program;
 
-    EXPECT_TRUE(program.exitedWithFailure()) << "status " << program.rawStatus();
-    const std::string output = program.errorOutput();
+    // As in RunningProgram: an instance from outside the turn makes this launch a quiet second one.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        ASSERT_TRUE(turn.waitForOthers()) << "another VLXUpdateProgram keeps running on this machine";
+        program = std::make_unique<ProgramProcess>(GetParam());
+        ASSERT_TRUE(program->started());
+        ASSERT_TRUE(program->waitForEnd());
+
+        if (!(program->exitedWith(0) && ProgramTurn::instanceRunning()))
+            break;
+    }
+
+    EXPECT_TRUE(program->exitedWithFailure()) << "status " << program->rawStatus();
+    const std::string output = program->errorOutput();
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     EXPECT_NE(output.find("display"), std::string::npos) << output;
 }

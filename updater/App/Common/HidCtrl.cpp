@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-HidCtrl::HidCtrl() : m_handler(nullptr), m_hidUtil(nullptr), m_status(HID_STATUS_NONE), m_version(0), m_inputLength(0)
+HidCtrl::HidCtrl()
+    : m_handler(nullptr), m_hidUtil(nullptr), m_status(HID_STATUS_NONE), m_version(0), m_inputLength(0)
 {
     std::memset(m_inputData, 0, sizeof(m_inputData));
 }

@@ -139,7 +139,8 @@ void readDevice(const std::weak_ptr<PlatformHidDevice>& watched)
         return;
 
     uint8_t scratch[kLongestInputReport];
-    uint8_t* buffer = device->inputBuffer != nullptr && device->inputBufferSize > 0 ? device->inputBuffer : scratch;
+    uint8_t* buffer =
+        device->inputBuffer != nullptr && device->inputBufferSize > 0 ? device->inputBuffer : scratch;
     const size_t size = buffer == scratch ? sizeof(scratch)
                                           : std::min<size_t>(static_cast<size_t>(device->inputBufferSize),
                                                              kLongestInputReport);
@@ -148,8 +149,8 @@ void readDevice(const std::weak_ptr<PlatformHidDevice>& watched)
     if (count > 0)
     {
         if (device->inputCallback != nullptr && buffer != scratch)
-            device->inputCallback(device->inputContext, kIOReturnSuccess, device.get(), kIOHIDReportTypeInput, 0, buffer,
-                                  static_cast<CFIndex>(count));
+            device->inputCallback(device->inputContext, kIOReturnSuccess, device.get(), kIOHIDReportTypeInput,
+                                  0, buffer, static_cast<CFIndex>(count));
         return;
     }
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -170,7 +171,8 @@ void watch(PlatformHidDevice* device)
         return;
 
     device->watched = true;
-    juce::LinuxEventLoop::registerFdCallback(device->fd, [watched](int) { readDevice(watched); }, POLLIN);
+    juce::LinuxEventLoop::registerFdCallback(
+        device->fd, [watched](int) { readDevice(watched); }, POLLIN);
 }
 
 void unwatch(PlatformHidDevice* device)
@@ -190,7 +192,8 @@ PlatformHidManager* createManager()
 
     // Listening starts before the scan, so that no device falls between the two.
     manager->monitor = udev_monitor_new_from_netlink(manager->context, "udev");
-    if (manager->monitor == nullptr || udev_monitor_filter_add_match_subsystem_devtype(manager->monitor, "hidraw", nullptr) < 0 ||
+    if (manager->monitor == nullptr ||
+        udev_monitor_filter_add_match_subsystem_devtype(manager->monitor, "hidraw", nullptr) < 0 ||
         udev_monitor_enable_receiving(manager->monitor) < 0)
     {
         if (manager->monitor != nullptr)
@@ -207,7 +210,8 @@ PlatformHidManager* createManager()
         udev_list_entry* entry = nullptr;
         udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(scan))
         {
-            if (udev_device* hidraw = udev_device_new_from_syspath(manager->context, udev_list_entry_get_name(entry)))
+            if (udev_device* hidraw =
+                    udev_device_new_from_syspath(manager->context, udev_list_entry_get_name(entry)))
             {
                 addDevice(*manager, hidraw);
                 udev_device_unref(hidraw);
@@ -359,7 +363,7 @@ IOReturn IOHIDDeviceSetReport(IOHIDDeviceRef device, IOHIDReportType reportType,
     if (device->removed || device->fd < 0)
         return kIOReturnNotAttached;
     return writeOutputReport(device->fd, report, static_cast<size_t>(reportLength)) ? kIOReturnSuccess
-                                                                                   : kIOReturnError;
+                                                                                    : kIOReturnError;
 }
 
 CFRunLoopRef CFRunLoopGetCurrent()

@@ -93,13 +93,15 @@ std::atomic<SimulatedHidBus::StartHook> startHook{nullptr};
 // Runs the delivery on the message thread, unless the bus has been reset in between.
 void post(uint64_t generation, std::function<void(Bus&, std::unique_lock<std::mutex>&)> delivery)
 {
-    juce::MessageManager::callAsync([generation, delivery = std::move(delivery)] {
-        Bus& b = bus();
-        std::unique_lock<std::mutex> lock(b.mutex);
-        if (b.generation != generation)
-            return;
-        delivery(b, lock);
-    });
+    juce::MessageManager::callAsync(
+        [generation, delivery = std::move(delivery)]
+        {
+            Bus& b = bus();
+            std::unique_lock<std::mutex> lock(b.mutex);
+            if (b.generation != generation)
+                return;
+            delivery(b, lock);
+        });
 }
 
 void deliverArrival(PlatformHidDevice* device, Bus& b, std::unique_lock<std::mutex>& lock)
@@ -138,7 +140,8 @@ void deliverInput(PlatformHidDevice* device, const SimulatedHidBus::Report& repo
         device->inputBuffer == nullptr)
         return;
 
-    const size_t stored = std::min(report.size(), static_cast<size_t>(std::max<CFIndex>(device->inputBufferSize, 0)));
+    const size_t stored =
+        std::min(report.size(), static_cast<size_t>(std::max<CFIndex>(device->inputBufferSize, 0)));
     if (stored > 0)
         std::memcpy(device->inputBuffer, report.data(), stored);
 
@@ -359,9 +362,8 @@ void sendInputReport(DeviceId id, const unsigned char* data, size_t length)
         return;
 
     Report report(data, data + length);
-    post(b.generation, [device, report = std::move(report)](Bus& bs, std::unique_lock<std::mutex>& l) {
-        deliverInput(device, report, bs, l);
-    });
+    post(b.generation, [device, report = std::move(report)](Bus& bs, std::unique_lock<std::mutex>& l)
+         { deliverInput(device, report, bs, l); });
 }
 
 std::vector<Report> outputReports(DeviceId id)

@@ -9,8 +9,9 @@ const int HidDeviceType[2] = {0x0000, 0x003B};
 HidUtil* HidUtil::m_pinstance = nullptr;
 
 HidUtil::HidUtil()
-    : m_handler(nullptr), m_deviceType(0), m_device(nullptr), m_report(new unsigned char[HID_REPORT_BUFFER_SIZE]),
-      m_reportLength(0), m_registered(false), m_wasLive(false)
+    : m_handler(nullptr), m_deviceType(0), m_device(nullptr),
+      m_report(new unsigned char[HID_REPORT_BUFFER_SIZE]), m_reportLength(0), m_registered(false),
+      m_wasLive(false)
 {
     std::memset(m_report, 0, HID_REPORT_BUFFER_SIZE);
 }
@@ -65,7 +66,8 @@ bool HidUtil::checkID(IOHIDDeviceRef device)
         return false;
     if (IOHIDDevice_GetVendorID(device) != HID_VENDOR_ID)
         return false;
-    if (m_deviceType < 0 || m_deviceType > 1 || IOHIDDevice_GetProductID(device) != HidDeviceType[m_deviceType])
+    if (m_deviceType < 0 || m_deviceType > 1 ||
+        IOHIDDevice_GetProductID(device) != HidDeviceType[m_deviceType])
         return false;
 
     m_device = device;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "includes.h"
 #include "HidPlatform.h"
+#include "includes.h"
 
 class HidHandler;
 
