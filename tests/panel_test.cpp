@@ -430,6 +430,30 @@ TEST(StartButton, SecondClickBeforeTheUpdatingScreenStartsNoSecondTransfer)
     EXPECT_EQ(harness.panel->m_updaterStatus, COMPLETE);
 }
 
+TEST(StartButton, ClickAfterAQuickFailureBeforeItsScreenStartsNoSecondTransfer)
+{
+    PanelHarness::Setup setup;
+    setup.table = &exampleTable;
+    setup.answerWaitDivisor = quickWaitDivisor;
+    PanelHarness harness(setup);
+    harness.start();
+
+    // No message is delivered meanwhile: the controller's answer never arrives, the worker ends with
+    // its error after the mode request's wait, and the ready screen still shows.
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while ((harness.panel->m_transferRunning.load() || harness.controller->count(0xF4) == 0) &&
+           juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep(1);
+    ASSERT_FALSE(harness.panel->m_transferRunning.load());
+    ASSERT_EQ(harness.panel->m_updaterStatus, READY);
+
+    harness.clickOk();
+    ASSERT_TRUE(harness.transferEnded());
+    harness.settle();
+    EXPECT_EQ(harness.conversation(), "F4");
+    EXPECT_EQ(harness.panel->m_updaterStatus, ERROR);
+}
+
 // --- Quitting and destruction during a transfer ---
 
 TEST(QuitDuringTransfer, StopsTheWorkerBeforeAskingToQuit)

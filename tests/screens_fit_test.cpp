@@ -95,6 +95,22 @@ std::vector<FitCase> allCases()
     return cases;
 }
 
+// The screens that show the connection guidance, in the languages that give its first step two lines.
+std::vector<FitCase> twoLineGuidanceCases()
+{
+    std::vector<FitCase> cases;
+    for (const FitCase& c : allCases())
+    {
+        const bool twoLineLanguage = c.language < 8 || c.language == 11;
+        const bool guidanceScreen = c.screen->fileValid == 1
+                                    && (c.screen->status == MainComponent::STATUS_NOT_RECOGNIZED
+                                        || c.screen->status == MainComponent::STATUS_ERROR);
+        if (twoLineLanguage && guidanceScreen)
+            cases.push_back(c);
+    }
+    return cases;
+}
+
 class ScreenFit : public ::testing::TestWithParam<FitCase>
 {
 protected:
@@ -199,15 +215,13 @@ TEST_P(ScreenFit, NamesStayOnOneLine)
 
 // The second step of the connection guidance sits below two lines of the first step in most
 // languages; a first step squeezed onto one line would leave an empty line between them.
-TEST_P(ScreenFit, FirstConnectionStepFillsTheLinesKeptForIt)
+class TwoLineGuidanceFit : public ScreenFit
+{
+};
+
+TEST_P(TwoLineGuidanceFit, FirstConnectionStepFillsTheLinesKeptForIt)
 {
     const FitCase& c = GetParam();
-    const bool twoLineLanguage = c.language < 8 || c.language == 11;
-    const bool guidanceScreen = c.screen->fileValid == 1
-                                && (c.screen->status == MainComponent::STATUS_NOT_RECOGNIZED
-                                    || c.screen->status == MainComponent::STATUS_ERROR);
-    if (!twoLineLanguage || !guidanceScreen)
-        GTEST_SKIP() << "no two-line connection guidance on this screen";
 
     // The first step's lines start at y 36, one guidance size apart (10 pixels in Japanese).
     const float size = c.language == 11 ? 10.0f : 13.0f;
@@ -242,8 +256,12 @@ TEST_P(ScreenFit, ButtonLabelsFitTheirButtons)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLanguage, ScreenFit, ::testing::ValuesIn(allCases()), [](const auto& info) {
+std::string caseName(const ::testing::TestParamInfo<FitCase>& info)
+{
     return std::string(LanguageNames[info.param.language]) + "_" + info.param.screen->name;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, ScreenFit, ::testing::ValuesIn(allCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, TwoLineGuidanceFit, ::testing::ValuesIn(twoLineGuidanceCases()), caseName);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -284,6 +285,71 @@ TEST(Transfer, PayloadBeyondTheFileGoesOutAsFF)
     EXPECT_THAT(std::vector<unsigned char>(partly[1].begin() + 20, partly[1].end()), testing::Each(0xFF));
     const auto wholly = SimulatedController::payloadsAt(sampleUpdateBytes(), whollyPastTheEnd.lengths.data());
     EXPECT_THAT(wholly[1], testing::Each(0xFF));
+}
+
+// The sample file as it is, with progress reports along the way: every flagged block arrives
+// whole, chunk by chunk as in the file, with the CRC it was announced with.
+TEST(Transfer, TheSampleFileArrivesWhole)
+{
+    PanelHarness::Setup setup;
+    setup.controller.progressReportEvery = 7;
+    setup.controller.pollProgressReports = 2;
+    PanelHarness harness(setup);
+    harness.start();
+    ASSERT_TRUE(harness.transferEnded());
+    harness.settle();
+
+    std::vector<int> flagged;
+    for (int k = 0; k < 8; ++k)
+        if (harness.panel->m_blockSend[k])
+            flagged.push_back(k + 1);
+    ASSERT_FALSE(flagged.empty());
+    EXPECT_EQ(harness.panel->m_updaterStatus, MainComponent::STATUS_COMPLETE);
+    EXPECT_THAT(harness.controller->problems(), IsEmpty());
+    EXPECT_EQ(harness.controller->completedBlocks(), flagged);
+    EXPECT_EQ(harness.controller->count(CMD_STATUS_POLL), 3);
+    EXPECT_EQ(progressOf(*harness.panel), 1.0);
+}
+
+// The file that was checked at start-up is gone when the transfer reads it: the first block fails
+// at its opening, though it is not flagged, and the status poll still follows. The sample beside the
+// test binaries is shared, so the test runs a copy of itself from a folder of its own and deletes
+// the copy's file there.
+TEST(Transfer, UpdateFileDeletedAfterStartUp)
+{
+    const char* const childFlag = "VLX_DELETED_FILE_CHILD";
+    if (std::getenv(childFlag) != nullptr)
+    {
+        PanelHarness::Setup setup;
+        setup.answerWaitDivisor = waitDivisor;
+        PanelHarness harness(setup);
+        ASSERT_EQ(harness.panel->m_fileValid, 1);
+        ASSERT_TRUE(sampleUpdateFile().deleteFile());
+        harness.start();
+        ASSERT_TRUE(harness.transferEnded());
+        harness.settle();
+        EXPECT_EQ(harness.conversation(), "F4 F0 F2");
+        EXPECT_EQ(harness.panel->m_updaterStatus, MainComponent::STATUS_ERROR);
+        return;
+    }
+
+    const juce::File folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vlx-deleted-file", "");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File self = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    const juce::File copy = folder.getChildFile(self.getFileName());
+    ASSERT_TRUE(self.copyFileTo(copy));
+    ASSERT_TRUE(copy.setExecutePermission(true));
+    ASSERT_TRUE(sampleUpdateFile().copyFileTo(folder.getChildFile("VLX-KT40_UP.upd")));
+
+    setenv(childFlag, "1", 1);
+    juce::ChildProcess child;
+    ASSERT_TRUE(child.start(juce::StringArray{copy.getFullPathName(), "--gtest_filter=Transfer.UpdateFileDeletedAfterStartUp"}));
+    const juce::String output = child.readAllProcessOutput();
+    EXPECT_TRUE(child.waitForProcessToFinish(60000));
+    EXPECT_EQ(child.getExitCode(), 0u) << output;
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;
+    folder.deleteRecursively();
 }
 
 // --- Stop requests ---

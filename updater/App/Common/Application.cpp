@@ -36,9 +36,10 @@ void Application::initialise(const juce::String& /*commandLine*/)
     m_quitSignals = std::make_unique<QuitSignals>();
     m_quitSignals->catchQuitSignals([this] { systemRequestedQuit(); });
 
-    // The language table names fonts this platform does not have; without the mapping every
-    // text of the window would draw nothing.
+    // The language table names fonts this system may not have: map them to installed families
+    // that cover each language's script before the first text is laid out.
     installFontMapping();
+
     m_mainWindow = std::make_unique<MainWindow>();
 }
 

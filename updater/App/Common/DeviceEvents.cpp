@@ -5,12 +5,6 @@
 
 namespace
 {
-bool isWorkerStatus(MainComponent::UpdaterStatus_t status)
-{
-    return status == MainComponent::STATUS_UPDATING || status == MainComponent::STATUS_COMPLETE ||
-           status == MainComponent::STATUS_ERROR;
-}
-
 // An arrival or a removal during a transfer: the waiting worker wakes to answer code 0. The signal is
 // given inside the lock so the worker never takes a wake-up without the content that goes with it.
 void wakeWorkerWithEmptyAnswer(MainComponent& panel)
@@ -27,7 +21,7 @@ void postDeviceStatus(MainComponent& panel, MainComponent::UpdaterStatus_t statu
         return;
 
     const juce::ScopedLock lock(panel.m_statusLock);
-    if (isWorkerStatus(panel.m_pendingStatus))
+    if (MainComponent::isWorkerStatus(panel.m_pendingStatus))
         return;
     panel.m_pendingStatus = status;
     panel.triggerAsyncUpdate();

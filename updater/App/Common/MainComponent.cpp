@@ -156,6 +156,13 @@ void MainComponent::buttonClicked(juce::Button* button)
         {
             if (m_transferRunning.load())
                 return;
+            // A worker that failed at once may have ended before its final status reached the
+            // screen: the ready screen still shows, but the one transfer has run.
+            {
+                const juce::ScopedLock lock(m_statusLock);
+                if (isWorkerStatus(m_pendingStatus))
+                    return;
+            }
             // Everything the worker relies on is in place before it exists.
             m_transferRunning.store(true);
             m_answerEvent.reset();

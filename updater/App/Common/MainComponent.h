@@ -46,6 +46,12 @@ public:
     void matchingCallBack() override;
     void inputCallBack() override;
 
+    // The statuses that only the worker posts.
+    static bool isWorkerStatus(UpdaterStatus_t status)
+    {
+        return status == STATUS_UPDATING || status == STATUS_COMPLETE || status == STATUS_ERROR;
+    }
+
     void updateSequence(UpdaterStatus_t status);
     void quitSequence();
 

@@ -50,8 +50,9 @@ Screen screenFor(MainComponent::UpdaterStatus_t status, int fileValid)
     }
 }
 
-// The guidance texts are set smaller in the CJK scripts, and on one line where a translation
-// is short enough; Russian starts its guidance one line lower, below its longer heading.
+// The guidance texts are set smaller for Chinese and Japanese, and on one line where the
+// translation is short enough (Chinese, Korean); Russian starts the ready screen's guidance a
+// line lower.
 bool isChinese(int language) { return language == 8 || language == 9; }
 float guidanceSize(int language) { return (isChinese(language) || language == 11) ? 10.0f : 13.0f; }
 int guidanceLines(int language) { return (isChinese(language) || language == 10) ? 1 : 2; }
