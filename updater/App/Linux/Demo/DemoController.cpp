@@ -26,20 +26,28 @@ SimulatedController::Options demoOptions()
     return options;
 }
 
-// JUCE deletes it at shutdown, after the window and with it the panel that sends to it.
-class DemoController : public juce::DeletedAtShutdown
+// JUCE deletes it at shutdown, after the window and with it the panel that sends to it. The
+// plug-in waits on its own timer, which goes with it when the program quits before it fires.
+class DemoController : public juce::DeletedAtShutdown, private juce::Timer
 {
 public:
-    DemoController() : controller(demoOptions()) {}
+    DemoController() : controller(demoOptions()) { startTimer(plugInDelayMs); }
+    ~DemoController() override { stopTimer(); }
 
     SimulatedController controller;
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        controller.plugIn();
+    }
 };
 
 // Called by the bus when the panel's device link first looks for controllers.
 void startDemo()
 {
-    auto* demo = new DemoController();
-    juce::Timer::callAfterDelay(plugInDelayMs, [demo] { demo->controller.plugIn(); });
+    new DemoController();
 }
 
 const bool registered = (SimulatedHidBus::setStartHook(&startDemo), true);
