@@ -102,14 +102,20 @@ protected:
         return true;
     }
 
-    // Waits until the window shows `screen`, noting every screen it shows on the way.
+    // Waits until the window shows `screen`, noting every screen it shows on the way. A screen
+    // counts once two pictures in a row show it, so a frame caught while the window was being
+    // repainted is not taken for a screen of its own.
     bool waitForScreen(PanelScreen screen)
     {
         return XProbe::waitFor(
             [&]
             {
                 const PanelScreen now = m_view.screenOf(m_window);
-                if (now != PanelScreen::unreadable && (m_seen.empty() || m_seen.back() != now))
+                const bool steady = now == m_lastReading;
+                m_lastReading = now;
+                if (!steady || now == PanelScreen::unreadable)
+                    return false;
+                if (m_seen.empty() || m_seen.back() != now)
                     m_seen.push_back(now);
                 return now == screen;
             });
@@ -151,6 +157,7 @@ protected:
     std::unique_ptr<ProgramProcess> m_program;
     Window m_window = None;
     std::vector<PanelScreen> m_seen;
+    PanelScreen m_lastReading = PanelScreen::unreadable;
 };
 
 TEST_F(DemoJourney, UpdatesTheControllerFromTheLanguageScreenToTheEnd)
