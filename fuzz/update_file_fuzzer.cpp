@@ -2,6 +2,7 @@
 // copy lets the sanitizer see any read past the end of the file.
 #include "UpdateFile.h"
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -16,12 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t length[UPDATE_BLOCK_COUNT] = {};
     std::uint16_t crc[UPDATE_BLOCK_COUNT] = {};
     bool send[UPDATE_BLOCK_COUNT] = {};
-    int version = -2;
+    // No header, however odd its digits, gives INT_MIN: the check must always write the version.
+    int version = INT_MIN;
 
     const int result = verifyUpdateImage(file.empty() ? nullptr : file.data(), static_cast<std::int64_t>(size),
                                          marker, &version, UpdateBlockTable{length, crc, send});
 
-    if (result < 0 || version == -2)
+    if (result < 0 || version == INT_MIN)
         __builtin_trap();
 
     // A file that passes is the fixed part plus its payloads (and whatever trails them), and
