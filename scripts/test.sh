@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: the plain build, the suite under
-# AddressSanitizer with UBSan, the threaded tests under ThreadSanitizer, and a bounded
-# fuzzing run of the update-file check and the text-table parser.
+# Sets up, builds and runs the whole test suite: a bounded fuzzing run of the update-file
+# check and the text-table parser, the suite under AddressSanitizer with UBSan, the threaded
+# tests under ThreadSanitizer, and last the plain build with every test.
 # VLX_TEST_STAGES narrows it, e.g. VLX_TEST_STAGES="plain" ./scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-stages=${VLX_TEST_STAGES:-"plain asan tsan fuzz"}
+stages=${VLX_TEST_STAGES:-"fuzz asan tsan plain"}
 jobs=$(nproc)
 
 if [ "${VLX_SKIP_SETUP:-0}" != 1 ]; then
