@@ -229,15 +229,25 @@ public:
     // A left click in the middle of the rectangle, given in panel coordinates.
     bool click(Window window, const PanelRect& rect)
     {
+        if (!movePointer(window, rect, 0))
+            return false;
+
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+        return true;
+    }
+
+    // The pointer to the middle of the rectangle, `dx` pixels to the right.
+    bool movePointer(Window window, const PanelRect& rect, int dx)
+    {
         int rootX = 0, rootY = 0;
         Window child = None;
-        if (!XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), rect.x + rect.width / 2,
+        if (!XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), rect.x + rect.width / 2 + dx,
                                    rect.y + rect.height / 2, &rootX, &rootY, &child))
             return false;
 
         XTestFakeMotionEvent(m_display, DefaultScreen(m_display), rootX, rootY, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XSync(m_display, False);
         return true;
     }

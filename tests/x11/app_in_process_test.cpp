@@ -21,19 +21,6 @@ namespace
 {
 using namespace PanelPlaces;
 
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    // The limit only keeps a broken program from hanging the suite.
-    const auto end = juce::Time::getMillisecondCounter() + 60000u;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end || juce::MessageManager::getInstance()->hasStopMessageBeenSent())
-            return condition();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
-
 SimulatedController::Options controllerOptions()
 {
     juce::MemoryBlock file;
@@ -103,7 +90,31 @@ protected:
 
     bool showsScreen(PanelScreen screen) const { return m_view.screenOf(window()) == screen; }
 
-    void click(const PanelRect& place) { ASSERT_TRUE(m_view.click(window(), place)); }
+    // A click, with the hand left on the mouse: JUCE can leave X events that one of its own round
+    // trips has already read unhandled until the connection next has something to read, so the
+    // loop below moves the pointer a pixel either way inside the button now and then, as a real
+    // hand does. No click is ever repeated.
+    void click(const PanelRect& place)
+    {
+        ASSERT_TRUE(m_view.click(window(), place));
+        m_pointerOn = place;
+    }
+
+    // Runs the message loop until the condition holds; the limit only keeps a broken program from
+    // hanging the suite.
+    bool pumpUntil(const std::function<bool()>& condition)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 60000u;
+        for (int round = 1; !condition(); ++round)
+        {
+            if (juce::Time::getMillisecondCounter() > end || juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+                return condition();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            if (m_pointerOn.width != 0 && round % 40 == 0 && window() != None)
+                m_view.movePointer(window(), m_pointerOn, (round / 40) % 2 == 0 ? 1 : -1);
+        }
+        return true;
+    }
 
     // OK on the language screen, Start on the ready screen, until the updating screen shows.
     void startTransfer()
@@ -123,6 +134,7 @@ protected:
     std::unique_ptr<SimulatedController> m_controller;
     std::unique_ptr<Application> m_application;
     MainComponent* m_panel = nullptr;
+    PanelRect m_pointerOn{0, 0, 0, 0}; // where the last click was; none yet
 };
 
 TEST_F(ProgramInProcess, ControllerPulledOutDuringTheTransferShowsTheErrorScreen)

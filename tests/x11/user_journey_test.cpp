@@ -89,13 +89,15 @@ protected:
     }
 
     // The window that stays once JUCE has switched to the native title bar: the process's only
-    // managed window, viewable, with the title the panel gives it.
+    // managed window, viewable, with the title the panel gives it, and focused by the window
+    // manager, as a user sees it before the first click.
     bool settled()
     {
         const auto windows = m_x.windowsOf(m_program->pid());
 
         if (windows.size() != 1 || !m_x.isViewable(windows[0]) ||
-            m_x.atomNames(windows[0], "_NET_WM_ALLOWED_ACTIONS").empty() || m_view.title(windows[0]) != "Updater Program")
+            m_x.atomNames(windows[0], "_NET_WM_ALLOWED_ACTIONS").empty() || m_view.title(windows[0]) != "Updater Program" ||
+            m_x.activeWindow() != windows[0])
             return false;
 
         m_window = windows[0];
@@ -110,6 +112,7 @@ protected:
         return XProbe::waitFor(
             [&]
             {
+                handMoves();
                 const PanelScreen now = m_view.screenOf(m_window);
                 const bool steady = now == m_lastReading;
                 m_lastReading = now;
@@ -129,13 +132,45 @@ protected:
         return text;
     }
 
+    // What became of the program and its windows, for a failure's message.
+    std::string state()
+    {
+        if (m_program->waitForEndNow())
+            return "the program ended with status " + std::to_string(m_program->rawStatus()) + ": " +
+                   m_program->errorOutput();
+        return "the program runs with " + std::to_string(m_x.windowsOf(m_program->pid()).size()) + " window(s)";
+    }
+
     std::string lastPicture() const { return m_view.picture(m_window).describe(); }
 
-    void click(const PanelRect& place) { ASSERT_TRUE(m_view.click(m_window, place)); }
+    // A click, with the hand left on the mouse. JUCE can leave X events that one of its own round
+    // trips has already read from the connection unhandled until the connection next has
+    // something to read: a click with nothing after it may then wait for ever. A real hand always
+    // moves the pointer a little; the waits below do the same, a pixel either way inside the
+    // button, so no click is repeated and nothing else is touched.
+    void click(const PanelRect& place)
+    {
+        ASSERT_TRUE(m_view.click(m_window, place)) << state();
+        m_pointerOn = place;
+        m_handPolls = 0;
+    }
+
+    void handMoves()
+    {
+        if (m_pointerOn.width == 0 || ++m_handPolls % 10 != 0)
+            return;
+        m_view.movePointer(m_window, m_pointerOn, (m_handPolls / 10) % 2 == 0 ? 1 : -1);
+    }
 
     void expectCleanEnd()
     {
-        ASSERT_TRUE(m_program->waitForEnd()) << "the program did not end";
+        ASSERT_TRUE(XProbe::waitFor(
+            [&]
+            {
+                handMoves();
+                return m_program->waitForEndNow();
+            }))
+            << "the program did not end";
         EXPECT_TRUE(m_program->exitedWith(0)) << "status " << m_program->rawStatus();
         EXPECT_EQ(m_program->errorOutput(), "");
     }
@@ -145,9 +180,9 @@ protected:
     void startTransfer()
     {
         ASSERT_TRUE(waitForScreen(PanelScreen::language)) << seen() << "; now: " << lastPicture();
-        click(rightButton);
+        ASSERT_NO_FATAL_FAILURE(click(rightButton));
         ASSERT_TRUE(waitForScreen(PanelScreen::ready)) << seen() << "; now: " << lastPicture();
-        click(rightButton);
+        ASSERT_NO_FATAL_FAILURE(click(rightButton));
         ASSERT_TRUE(waitForScreen(PanelScreen::updating)) << seen() << "; now: " << lastPicture();
     }
 
@@ -158,6 +193,8 @@ protected:
     Window m_window = None;
     std::vector<PanelScreen> m_seen;
     PanelScreen m_lastReading = PanelScreen::unreadable;
+    PanelRect m_pointerOn{0, 0, 0, 0}; // where the last click was; none yet
+    int m_handPolls = 0;
 };
 
 TEST_F(DemoJourney, UpdatesTheControllerFromTheLanguageScreenToTheEnd)
@@ -171,7 +208,7 @@ TEST_F(DemoJourney, UpdatesTheControllerFromTheLanguageScreenToTheEnd)
                                                    PanelScreen::updating, PanelScreen::complete};
     EXPECT_TRUE(m_seen == direct || m_seen == waitingForController) << seen();
 
-    click(rightButton);
+    ASSERT_NO_FATAL_FAILURE(click(rightButton));
     expectCleanEnd();
 }
 
@@ -180,7 +217,7 @@ TEST_F(DemoJourney, CancelOnTheLanguageScreenEndsTheProgram)
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(waitForScreen(PanelScreen::language)) << lastPicture();
 
-    click(leftButton);
+    ASSERT_NO_FATAL_FAILURE(click(leftButton));
     expectCleanEnd();
 }
 
@@ -205,7 +242,7 @@ TEST_F(DemoJourney, ASecondLaunchDuringTheTransferBringsTheWindowForwardAndTheTr
         << "the running window did not come to the front";
 
     EXPECT_TRUE(waitForScreen(PanelScreen::complete)) << seen() << "; now: " << lastPicture();
-    click(rightButton);
+    ASSERT_NO_FATAL_FAILURE(click(rightButton));
     expectCleanEnd();
 }
 
@@ -243,11 +280,11 @@ TEST_P(InvalidUpdateFile, ShowsTheInvalidFileScreenAfterTheLanguageScreen)
 
     ASSERT_NO_FATAL_FAILURE(launch(copy.program()));
     ASSERT_TRUE(waitForScreen(PanelScreen::language)) << lastPicture();
-    click(rightButton);
+    ASSERT_NO_FATAL_FAILURE(click(rightButton));
     ASSERT_TRUE(waitForScreen(PanelScreen::invalidFile)) << seen() << "; now: " << lastPicture();
     EXPECT_EQ(seen(), "language > invalid file");
 
-    click(rightButton);
+    ASSERT_NO_FATAL_FAILURE(click(rightButton));
     expectCleanEnd();
 }
 

@@ -45,7 +45,9 @@ wait_until() { # what, log file, condition command...
 }
 
 # -displayfd lets the server take the first free display itself, so parallel runs never collide.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: by default the server resets when its last client leaves, and a client that connects
+# during the reset (the window manager, just after the readiness probe below) is refused.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 
 display_written() {
