@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -235,7 +236,37 @@ public:
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XSync(m_display, False);
+        m_lastClick = rect;
+        m_hasClicked = true;
+        m_lastStir = std::chrono::steady_clock::now();
         return true;
+    }
+
+    // The hand left on the mouse after a click, for the waits that follow it. JUCE can leave X
+    // events that one of its own round trips has already read from the connection unhandled until
+    // the connection next has something to read, so a click with nothing after it may wait for
+    // ever. A real hand always moves a little: every 200 ms this moves the pointer a pixel either
+    // way inside the button last clicked. It never clicks.
+    void stir(Window window)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_hasClicked || now - m_lastStir < std::chrono::milliseconds(200))
+            return;
+        m_lastStir = now;
+        m_stirRight = !m_stirRight;
+        movePointer(window, m_lastClick, m_stirRight ? 1 : -1);
+    }
+
+private:
+    static int shiftOf(unsigned long mask)
+    {
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0)
+        {
+            mask >>= 1;
+            ++shift;
+        }
+        return shift;
     }
 
     // The pointer to the middle of the rectangle, `dx` pixels to the right.
@@ -252,17 +283,9 @@ public:
         return true;
     }
 
-private:
-    static int shiftOf(unsigned long mask)
-    {
-        int shift = 0;
-        while (mask != 0 && (mask & 1) == 0)
-        {
-            mask >>= 1;
-            ++shift;
-        }
-        return shift;
-    }
-
     Display* m_display;
+    PanelRect m_lastClick{0, 0, 0, 0};
+    bool m_hasClicked = false;
+    bool m_stirRight = false;
+    std::chrono::steady_clock::time_point m_lastStir;
 };

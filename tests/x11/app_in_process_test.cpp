@@ -90,28 +90,21 @@ protected:
 
     bool showsScreen(PanelScreen screen) const { return m_view.screenOf(window()) == screen; }
 
-    // A click, with the hand left on the mouse: JUCE can leave X events that one of its own round
-    // trips has already read unhandled until the connection next has something to read, so the
-    // loop below moves the pointer a pixel either way inside the button now and then, as a real
-    // hand does. No click is ever repeated.
-    void click(const PanelRect& place)
-    {
-        ASSERT_TRUE(m_view.click(window(), place));
-        m_pointerOn = place;
-    }
+    // The message loop below keeps the hand on the mouse after it (PanelView::stir).
+    void click(const PanelRect& place) { ASSERT_TRUE(m_view.click(window(), place)); }
 
     // Runs the message loop until the condition holds; the limit only keeps a broken program from
     // hanging the suite.
     bool pumpUntil(const std::function<bool()>& condition)
     {
         const auto end = juce::Time::getMillisecondCounter() + 60000u;
-        for (int round = 1; !condition(); ++round)
+        while (!condition())
         {
             if (juce::Time::getMillisecondCounter() > end || juce::MessageManager::getInstance()->hasStopMessageBeenSent())
                 return condition();
             juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-            if (m_pointerOn.width != 0 && round % 40 == 0 && window() != None)
-                m_view.movePointer(window(), m_pointerOn, (round / 40) % 2 == 0 ? 1 : -1);
+            if (window() != None)
+                m_view.stir(window());
         }
         return true;
     }
@@ -134,7 +127,6 @@ protected:
     std::unique_ptr<SimulatedController> m_controller;
     std::unique_ptr<Application> m_application;
     MainComponent* m_panel = nullptr;
-    PanelRect m_pointerOn{0, 0, 0, 0}; // where the last click was; none yet
 };
 
 TEST_F(ProgramInProcess, ControllerPulledOutDuringTheTransferShowsTheErrorScreen)

@@ -112,7 +112,7 @@ protected:
         return XProbe::waitFor(
             [&]
             {
-                handMoves();
+                m_view.stir(m_window);
                 const PanelScreen now = m_view.screenOf(m_window);
                 const bool steady = now == m_lastReading;
                 m_lastReading = now;
@@ -143,31 +143,15 @@ protected:
 
     std::string lastPicture() const { return m_view.picture(m_window).describe(); }
 
-    // A click, with the hand left on the mouse. JUCE can leave X events that one of its own round
-    // trips has already read from the connection unhandled until the connection next has
-    // something to read: a click with nothing after it may then wait for ever. A real hand always
-    // moves the pointer a little; the waits below do the same, a pixel either way inside the
-    // button, so no click is repeated and nothing else is touched.
-    void click(const PanelRect& place)
-    {
-        ASSERT_TRUE(m_view.click(m_window, place)) << state();
-        m_pointerOn = place;
-        m_handPolls = 0;
-    }
-
-    void handMoves()
-    {
-        if (m_pointerOn.width == 0 || ++m_handPolls % 10 != 0)
-            return;
-        m_view.movePointer(m_window, m_pointerOn, (m_handPolls / 10) % 2 == 0 ? 1 : -1);
-    }
+    // The waits below keep the hand on the mouse after it (PanelView::stir).
+    void click(const PanelRect& place) { ASSERT_TRUE(m_view.click(m_window, place)) << state(); }
 
     void expectCleanEnd()
     {
         ASSERT_TRUE(XProbe::waitFor(
             [&]
             {
-                handMoves();
+                m_view.stir(m_window);
                 return m_program->waitForEndNow();
             }))
             << "the program did not end";
@@ -193,8 +177,6 @@ protected:
     Window m_window = None;
     std::vector<PanelScreen> m_seen;
     PanelScreen m_lastReading = PanelScreen::unreadable;
-    PanelRect m_pointerOn{0, 0, 0, 0}; // where the last click was; none yet
-    int m_handPolls = 0;
 };
 
 TEST_F(DemoJourney, UpdatesTheControllerFromTheLanguageScreenToTheEnd)
