@@ -13,6 +13,15 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DVLX_FUZZ=ON -DBUILD_TESTING=OFF
 cmake --build build-fuzz -j "$(nproc)" --target update_file_fuzzer text_table_fuzzer
 
+# A crash report names functions and lines only with LLVM's symbolizer (package llvm-14).
+symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
+if [ -x "$symbolizer" ]; then
+  export ASAN_SYMBOLIZER_PATH=$symbolizer
+else
+  echo "fuzz/run.sh: $symbolizer is missing: install llvm-14 (./scripts/setup.sh)" >&2
+  exit 1
+fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in update_file text_table; do

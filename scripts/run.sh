@@ -10,7 +10,8 @@ if [ "${VLX_SKIP_SETUP:-0}" != 1 ]; then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
+# Only what this script may start (the sample update file comes with it), not the tests.
+cmake --build build -j "$(nproc)" --target VLXUpdateProgram VLXUpdateDemo vlx_sample_update_file
 
 # With a VLX-KT40 plugged in, the real program; otherwise the demo, in which a simulated
 # controller plugs itself in shortly after start.

@@ -1,8 +1,15 @@
+#include "FontConfigMatch.h"
 #include "FontMapping.h"
 #include "Loader.h"
 #include "includes.h"
 
 #include <gtest/gtest.h>
+
+// Found by argument-dependent lookup, so it lives beside FontSubstitute in the global namespace.
+void PrintTo(const FontSubstitute& substitute, std::ostream* os)
+{
+    *os << substitute.designFamily;
+}
 
 namespace
 {
@@ -158,45 +165,40 @@ INSTANTIATE_TEST_SUITE_P(Fonts, EveryLanguage, ::testing::ValuesIn(languageCases
                              return std::string(info.param.name);
                          });
 
-struct MappingCase
+// Each stand-in family must be installed, or the screens break their lines differently from
+// machine to machine; the message says what to install.
+TEST(FontSubstitutes, EveryNamedFamilyIsInstalled)
 {
-    const char* name;
-    const char* requested;
-    const char* installed;
+    for (const FontSubstitute& substitute : fontSubstitutesForDesignFonts())
+    {
+        FontConfigFace face;
+        const bool found = matchFontConfigFace(substitute.installedFamily, false, false, substitute.language, face);
+        EXPECT_TRUE(found && face.families.contains(substitute.installedFamily))
+            << substitute.installedFamily << ", which draws the texts meant for " << substitute.designFamily
+            << ", is not installed: install the Debian package " << substitute.debianPackage;
+    }
+}
+
+class FontNameMapping : public ::testing::TestWithParam<FontSubstitute>
+{
 };
 
 // Each region's Chinese, Korean and Japanese forms come from the face made for that region.
-const MappingCase mappingCases[] = {
-    {"Arial", "Arial", "Liberation Sans"},
-    {"HeitiSC", "Heiti SC", "Noto Sans CJK SC"},
-    {"HeitiTC", "Heiti TC", "Noto Sans CJK TC"},
-    {"AppleGothic", "AppleGothic Regular", "Noto Sans CJK KR"},
-    {"Hiragino", "Hiragino Maru Gothic Pro W4", "Noto Sans CJK JP"},
-};
-
-void PrintTo(const MappingCase& c, std::ostream* os)
+TEST_P(FontNameMapping, DrawsFromItsNamedFamilyPlainAndBold)
 {
-    *os << c.requested;
-}
+    const juce::Font plain(GetParam().designFamily, 13.0f, juce::Font::plain);
+    const juce::Font bold(GetParam().designFamily, 13.0f, juce::Font::bold);
 
-class FontNameMapping : public ::testing::TestWithParam<MappingCase>
-{
-};
-
-TEST_P(FontNameMapping, DrawsFromTheFaceForItsScriptPlainAndBold)
-{
-    const juce::Font plain(GetParam().requested, 13.0f, juce::Font::plain);
-    const juce::Font bold(GetParam().requested, 13.0f, juce::Font::bold);
-
-    EXPECT_EQ(plain.getTypefacePtr()->getName(), GetParam().installed);
-    EXPECT_EQ(bold.getTypefacePtr()->getName(), GetParam().installed);
+    EXPECT_EQ(plain.getTypefacePtr()->getName(), juce::String(GetParam().installedFamily));
+    EXPECT_EQ(bold.getTypefacePtr()->getName(), juce::String(GetParam().installedFamily));
     EXPECT_EQ(bold.getTypefacePtr()->getStyle(), "Bold");
     EXPECT_NE(plain.getTypefacePtr()->getStyle(), "Bold");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, FontNameMapping, ::testing::ValuesIn(mappingCases),
-                         [](const ::testing::TestParamInfo<MappingCase>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Fonts, FontNameMapping, ::testing::ValuesIn(fontSubstitutesForDesignFonts()),
+                         [](const ::testing::TestParamInfo<FontSubstitute>& info) {
+                             return juce::String(info.param.designFamily).retainCharacters(
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789").toStdString();
                          });
 
 TEST(FallbackFont, MissingCharactersComeFromTheFallbackFont)

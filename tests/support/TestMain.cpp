@@ -13,10 +13,13 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
 
     // Without DISPLAY, JUCE tries display :0, where a window test's own Xvfb may be running
-    // for a moment; a test that needs no window must not die when that server goes away.
+    // for a moment, and a test that needs no window must not die when that server goes away.
+    // A display name without a colon names no display at all: libX11 refuses it before it
+    // opens any connection (":65535" would make it try TCP and look up "localhost", which can
+    // wait seconds for DNS on a machine without /etc/hosts).
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
-        setenv("DISPLAY", ":65535", 1);
+        setenv("DISPLAY", "no-display", 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
     installFontMapping();

@@ -3,35 +3,32 @@
 #include "CoveringTypeface.h"
 #include "FontConfigMatch.h"
 
+#include <iterator>
 #include <map>
 #include <unistd.h>
 
 namespace
 {
-// Fonts that the language table names but Debian does not ship, with the language whose
-// script each of them is chosen for; fontconfig then picks the installed face for it.
-struct KnownFontLanguage
-{
-    const char* family;
-    const char* language;
+// Fonts that the language table names but Debian does not ship, each with the installed family
+// that stands in for it and the language whose script it is chosen for. The families are named,
+// not left to fontconfig's taste, so that a screen breaks its lines the same way on every
+// machine; where one is missing, fontconfig still picks a face for the language.
+const FontSubstitute fontSubstitutes[] = {
+    {"Arial", "Liberation Sans", "en", "fonts-liberation2"},
+    {"Helvetica Neue", "DejaVu Sans", "ru", "fonts-dejavu-core"},
+    {"Heiti SC", "Noto Sans CJK SC", "zh-cn", "fonts-noto-cjk"},
+    {"Heiti TC", "Noto Sans CJK TC", "zh-tw", "fonts-noto-cjk"},
+    {"AppleGothic Regular", "Noto Sans CJK KR", "ko", "fonts-noto-cjk"},
+    {"Hiragino Maru Gothic Pro W4", "Noto Sans CJK JP", "ja", "fonts-noto-cjk"},
 };
 
-const KnownFontLanguage knownFontLanguages[] = {
-    {"Arial", "en"},
-    {"Helvetica Neue", "ru"},
-    {"Heiti SC", "zh-cn"},
-    {"Heiti TC", "zh-tw"},
-    {"AppleGothic Regular", "ko"},
-    {"Hiragino Maru Gothic Pro W4", "ja"},
-};
-
-juce::String languageForFamily(const juce::String& family)
+const FontSubstitute* substituteFor(const juce::String& family)
 {
-    for (const auto& known : knownFontLanguages)
-        if (family.equalsIgnoreCase(known.family))
-            return known.language;
+    for (const auto& substitute : fontSubstitutes)
+        if (family.equalsIgnoreCase(substitute.designFamily))
+            return &substitute;
 
-    return {};
+    return nullptr;
 }
 
 bool isPlaceholderName(const juce::String& family)
@@ -116,10 +113,13 @@ private:
         if (isPlaceholderName(family) || juceKnowsFamily(family))
             return wrapJuceFace(font);
 
+        const FontSubstitute* substitute = substituteFor(family);
         FontConfigFace match;
 
-        if (!matchFontConfigFace(family, isBoldStyle(style), isItalicStyle(style),
-                                 languageForFamily(family), match))
+        if (!matchFontConfigFace(substitute != nullptr ? juce::String(substitute->installedFamily) : family,
+                                 isBoldStyle(style), isItalicStyle(style),
+                                 substitute != nullptr ? juce::String(substitute->language) : juce::String(),
+                                 match))
             return wrapJuceFace(font, juce::Font::getDefaultSansSerifFontName());
 
         juce::Font mapped(font);
@@ -228,6 +228,11 @@ private:
 
 FontMappingLookAndFeel* FontMappingLookAndFeel::s_instance = nullptr;
 } // namespace
+
+std::vector<FontSubstitute> fontSubstitutesForDesignFonts()
+{
+    return {std::begin(fontSubstitutes), std::end(fontSubstitutes)};
+}
 
 void installFontMapping()
 {
