@@ -1,5 +1,6 @@
 // The device link on the real HID layer (libudev and hidraw), against controllers that
-// umockdev emulates: enumeration, the USB properties, arrival, removal and the reports.
+// umockdev emulates: enumeration, the USB properties, arrival, removal, the reports, and which
+// nodes the layer keeps open.
 #include "HidCtrl.h"
 #include "HidUtil.h"
 #include "MessagePump.h"
@@ -7,10 +8,13 @@
 #include <gtest/gtest.h>
 #include <umockdev.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -45,6 +49,13 @@ struct EmulatedDevice
     std::string usbSyspath;
     std::string hidrawSyspath;
     std::string devnode;
+
+    // The file the node stands for. Under umockdev the node is a link to a pty, and a descriptor
+    // open on it reads back as /dev/pts/N, not as the node's name: descriptors are matched by
+    // this file instead.
+    bool hasNode = false;
+    dev_t nodeFileSystem = 0;
+    ino_t nodeInode = 0;
 };
 
 // Plugs in a USB HID device: usb_device -> interface -> hid -> hidraw node. Without a node
@@ -77,10 +88,19 @@ EmulatedDevice plugIn(const char* vendor, const char* product, const char* relea
     if (error != nullptr)
         g_error_free(error);
 
-    const std::string sysHidraw = "/sys" + hidraw;
+    EmulatedDevice device{"/sys" + usb, "/sys" + hidraw, "/dev/" + node};
+    struct stat file;
+    if (withNode && ::stat(device.devnode.c_str(), &file) == 0)
+    {
+        device.hasNode = true;
+        device.nodeFileSystem = file.st_dev;
+        device.nodeInode = file.st_ino;
+    }
+    EXPECT_EQ(withNode, device.hasNode) << device.devnode;
+
     if (announce)
-        umockdev_testbed_uevent(testbed(), sysHidraw.c_str(), "add");
-    return {"/sys" + usb, sysHidraw, "/dev/" + node};
+        umockdev_testbed_uevent(testbed(), device.hidrawSyspath.c_str(), "add");
+    return device;
 }
 
 void unplug(const EmulatedDevice& device)
@@ -93,6 +113,51 @@ void unplug(const EmulatedDevice& device)
 int deviceEnd(const EmulatedDevice& device)
 {
     return umockdev_testbed_get_dev_fd(testbed(), device.devnode.c_str());
+}
+
+// Terminals the tests keep open on hung-up nodes, so that a node's number stays taken while
+// the testbed knows it and later devices of this process do not get it again.
+std::vector<int> heldTerminals;
+
+// Hangs the device up as a pulled plug does: the node's other end goes away.
+void hangUp(const EmulatedDevice& device)
+{
+    const char* terminal = ptsname(deviceEnd(device));
+    ASSERT_NE(nullptr, terminal);
+    heldTerminals.push_back(::open(terminal, O_RDWR | O_NOCTTY));
+
+    const int null = ::open("/dev/null", O_RDWR);
+    ASSERT_GE(null, 0);
+    ASSERT_GE(dup2(null, deviceEnd(device)), 0);
+    ::close(null);
+}
+
+// How many descriptors of this process are open on the device's node, those the tests hold
+// themselves left aside.
+int openNodes(const EmulatedDevice& device)
+{
+    if (!device.hasNode)
+        return 0;
+    DIR* descriptors = opendir("/proc/self/fd");
+    EXPECT_NE(nullptr, descriptors);
+    if (descriptors == nullptr)
+        return 0;
+
+    int count = 0;
+    while (const dirent* entry = readdir(descriptors))
+    {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == dirfd(descriptors) ||
+            std::find(heldTerminals.begin(), heldTerminals.end(), fd) != heldTerminals.end())
+            continue;
+        struct stat file;
+        if (::fstat(static_cast<int>(fd), &file) == 0 && file.st_dev == device.nodeFileSystem &&
+            file.st_ino == device.nodeInode)
+            ++count;
+    }
+    closedir(descriptors);
+    return count;
 }
 
 std::vector<unsigned char> readAll(int fd)
@@ -141,6 +206,9 @@ protected:
     void TearDown() override
     {
         ctrl.finalize();
+        // Every node the layer opened is closed again once nothing is held.
+        for (auto& device : plugged)
+            EXPECT_EQ(0, openNodes(device)) << device.devnode;
         for (auto& device : plugged)
             unplug(device);
         pumpMessages();
@@ -270,18 +338,7 @@ TEST_F(HidrawTest, AHangUpOnTheNodeIsARemoval)
     const auto device = controller("0105", 1, "2");
     ASSERT_TRUE(ctrl.initialize(&listener, 1));
 
-    // The node's number stays taken while the testbed knows it, so later devices of this
-    // process do not get it again.
-    const char* terminal = ptsname(deviceEnd(device));
-    ASSERT_NE(nullptr, terminal);
-    static std::vector<int> heldTerminals;
-    heldTerminals.push_back(::open(terminal, O_RDWR | O_NOCTTY));
-
-    const int null = ::open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    ASSERT_GE(dup2(null, deviceEnd(device)), 0);
-    ::close(null);
-
+    ASSERT_NO_FATAL_FAILURE(hangUp(device));
     ASSERT_TRUE(pumpMessagesUntil([&] { return !listener.events.empty(); }));
     EXPECT_EQ("removal", listener.events[0]);
     EXPECT_EQ(HID_STATUS_NONE, ctrl.m_status);
@@ -313,6 +370,178 @@ TEST_F(HidrawTest, AnInputReportFromTheDeviceReachesTheListener)
     ASSERT_TRUE(pumpMessagesUntil([&] { return !listener.events.empty(); }));
     EXPECT_EQ("input", listener.events[0]);
     EXPECT_EQ(std::vector<unsigned char>(answer, answer + 64), listener.reports[0]);
+}
+
+// --- Which nodes are open ---
+
+namespace
+{
+struct Holding
+{
+    const char* name;
+    int deviceType;      // 1 with a valid update file, 0 without
+    bool arriving;       // plugged in after the start rather than attached at it
+    int controllerNodes; // descriptors open on the controller's node once it is in place
+};
+
+const Holding holdings[] = {
+    {"AtStart", 1, false, 1},
+    {"AtStartWithoutAValidUpdateFile", 0, false, 0},
+    {"OnArrival", 1, true, 1},
+};
+
+void PrintTo(const Holding& holding, std::ostream* out)
+{
+    *out << holding.name;
+}
+
+class HidrawNodesTest : public HidrawTest, public ::testing::WithParamInterface<Holding>
+{
+};
+} // namespace
+
+TEST_P(HidrawNodesTest, OnlyTheHeldControllersNodeIsOpen)
+{
+    const Holding& holding = GetParam();
+    if (holding.arriving)
+    {
+        ASSERT_TRUE(ctrl.initialize(&listener, holding.deviceType));
+    }
+
+    // The keyboard comes first, in port order and in time.
+    const auto keyboard = other("046d", "c31c", "6400", 1, "1", holding.arriving);
+    const auto device = controller("0105", 1, "2", holding.arriving);
+    if (holding.arriving)
+    {
+        ASSERT_TRUE(pumpMessagesUntil([&] { return !listener.events.empty(); }));
+    }
+    else
+    {
+        EXPECT_EQ(0, openNodes(keyboard));
+        EXPECT_EQ(0, openNodes(device));
+        ASSERT_TRUE(ctrl.initialize(&listener, holding.deviceType));
+    }
+
+    EXPECT_EQ(holding.controllerNodes > 0 ? HID_STATUS_MATCHED : HID_STATUS_NONE, ctrl.m_status);
+    EXPECT_EQ(holding.controllerNodes, openNodes(device));
+    EXPECT_EQ(0, openNodes(keyboard));
+
+    // The devices left alone are still known, by what sysfs says of them.
+    bool keyboardListed = false;
+    for (IOHIDDeviceRef d = HIDGetFirstDevice(); d != nullptr; d = HIDGetNextDevice(d))
+        keyboardListed |= IOHIDDevice_GetVendorID(d) == 0x046D && IOHIDDevice_GetProductID(d) == 0xC31C &&
+                          IOHIDDevice_GetVersionNumber(d) == 0x6400;
+    EXPECT_EQ(!holding.arriving, keyboardListed);
+
+    ctrl.finalize();
+    EXPECT_EQ(0, openNodes(device));
+    EXPECT_EQ(0, openNodes(keyboard));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holdings, HidrawNodesTest, ::testing::ValuesIn(holdings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace
+{
+enum class Going
+{
+    Unplugged, // udev tells of the removal
+    HungUp,    // the node itself reports the device gone
+    Released   // the program lets go of it
+};
+
+std::string goingName(Going going)
+{
+    switch (going)
+    {
+    case Going::Unplugged:
+        return "Unplugged";
+    case Going::HungUp:
+        return "HungUp";
+    case Going::Released:
+        return "Released";
+    }
+    return "Unknown";
+}
+
+void PrintTo(Going going, std::ostream* out)
+{
+    *out << goingName(going);
+}
+
+class HidrawGoingTest : public HidrawTest, public ::testing::WithParamInterface<Going>
+{
+};
+} // namespace
+
+TEST_P(HidrawGoingTest, TheControllersNodeClosesWhenItGoes)
+{
+    const auto device = controller("0105", 1, "2");
+    ASSERT_TRUE(ctrl.initialize(&listener, 1));
+    ASSERT_EQ(1, openNodes(device));
+
+    switch (GetParam())
+    {
+    case Going::Unplugged:
+        unplug(device);
+        plugged.clear();
+        break;
+    case Going::HungUp:
+        ASSERT_NO_FATAL_FAILURE(hangUp(device));
+        break;
+    case Going::Released:
+        ctrl.finalize();
+        break;
+    }
+    if (GetParam() != Going::Released)
+    {
+        ASSERT_TRUE(pumpMessagesUntil([&] { return !listener.events.empty(); }));
+        EXPECT_EQ("removal", listener.events[0]);
+        EXPECT_EQ(HID_STATUS_NONE, ctrl.m_status);
+    }
+    EXPECT_EQ(0, openNodes(device));
+}
+
+INSTANTIATE_TEST_SUITE_P(Goings, HidrawGoingTest,
+                         ::testing::Values(Going::Unplugged, Going::HungUp, Going::Released),
+                         [](const auto& info) { return goingName(info.param); });
+
+TEST_F(HidrawTest, ANodeThatWillNotOpenWhenTakenIsARemoval)
+{
+    const auto device = controller("0105", 1, "2");
+    // access() finds it readable and writable, yet open() refuses it: a folder in its place.
+    gchar* root = umockdev_testbed_get_root_dir(testbed());
+    const std::string node = std::string(root) + device.devnode;
+    g_free(root);
+    ASSERT_EQ(0, ::unlink(node.c_str()));
+    ASSERT_EQ(0, ::mkdir(node.c_str(), 0700));
+
+    EXPECT_TRUE(ctrl.initialize(&listener, 1));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return !listener.events.empty(); }));
+    ::rmdir(node.c_str());
+
+    ASSERT_EQ(1u, listener.events.size());
+    EXPECT_EQ("removal", listener.events[0]);
+    EXPECT_EQ(HID_STATUS_NONE, ctrl.m_status);
+    unsigned char report[64] = {0xF0};
+    EXPECT_FALSE(ctrl.setData(report, sizeof(report)));
+}
+
+TEST_F(HidrawTest, AReportToADeviceNotHeldOpensItsNodeForThatReportOnly)
+{
+    const auto device = controller("0105", 1, "2");
+    HidUtil util;
+    ASSERT_TRUE(util.initialize(&listener, 0));
+    IOHIDDeviceRef listed = HIDGetFirstDevice();
+    ASSERT_NE(nullptr, listed);
+    ASSERT_EQ(0, openNodes(device));
+
+    const uint8_t report[64] = {0xF1, 0x02};
+    EXPECT_EQ(kIOReturnSuccess,
+              IOHIDDeviceSetReport(listed, kIOHIDReportTypeOutput, 0, report, sizeof(report)));
+    EXPECT_EQ(65u, readAll(deviceEnd(device)).size());
+    EXPECT_EQ(0, openNodes(device));
+    util.finalize();
 }
 
 // --- One input report per read ---

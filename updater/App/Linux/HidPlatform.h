@@ -50,9 +50,13 @@ typedef void (*IOHIDReportCallback)(void* context, IOReturn result, void* sender
 extern IOHIDManagerRef gIOHIDManagerRef;
 
 // Creates and opens the manager when gIOHIDManagerRef is null (matching every HID device for
-// usage page 0 and usage 0; every attached device is opened, and so is each later arrival),
-// then takes a snapshot of the attached devices in ascending port position.
-// False when the manager cannot be created or opened.
+// usage page 0 and usage 0; every attached device is open to the binding, and so is each later
+// arrival), then takes a snapshot of the attached devices in ascending port position.
+// False when the manager cannot be created or opened. Devices the user may not read and write
+// are left out. A device's properties are known without touching it; what stands behind it (a
+// hidraw node) is open only while the binding holds it: from the first callback registered on
+// it or its scheduling, until it is removed or the binding has cleared and unscheduled
+// everything of it. A report sent to a device not held opens it for that report alone.
 bool HIDBuildDeviceList(uint32_t usagePage, uint32_t usage);
 // The snapshot's first device, and the device after the given one; null at the end or
 // without a snapshot.

@@ -20,11 +20,14 @@ struct PortPosition
     bool operator<(const PortPosition& other) const;
 };
 
-// One opened hidraw node with what its USB device says about it, and what the binding has
-// registered on it. Everything but the node's descriptor is used on the message thread only.
+// One hidraw device the user may read and write, with what its USB device says about it (read
+// from sysfs, so without opening anything) and what the binding has registered on it. Its node
+// is open only while the binding holds the device. Everything but the node's descriptor is used
+// on the message thread only.
 struct PlatformHidDevice
 {
     std::string syspath;
+    std::string devnode;
     long vendorId = 0;
     long productId = 0;
     long versionNumber = 0;
@@ -39,10 +42,11 @@ struct PlatformHidDevice
     bool scheduled = false;
     bool watched = false; // its descriptor is registered with the message loop
     bool inList = false;  // held by the kit's device list
+    bool refused = false; // its node would not open when the binding took it
 
     std::atomic<bool> removed{false};
-    std::mutex nodeLock; // between a send on the worker thread and the closing of the node
-    int fd = -1;
+    std::mutex nodeLock; // between a send on the worker thread and the opening and closing of the node
+    int fd = -1;         // -1 while the node is closed
 };
 
 // Reads the USB device's idVendor, idProduct, bcdDevice and port of a hidraw device; a value

@@ -1,6 +1,8 @@
 // The HID platform calls on libudev and hidraw. The manager is a udev monitor of hidraw
-// devices plus every hidraw node it could open; scheduling puts the monitor's and the held
-// node's descriptors on JUCE's message loop, so every callback comes on the message thread.
+// devices plus every hidraw device the user may read and write; scheduling puts the monitor's
+// and the held node's descriptors on JUCE's message loop, so every callback comes on the
+// message thread. Only the device the binding holds has its node open: the keyboards, mice and
+// security keys beside the controller are known by their sysfs properties alone.
 #include "HidrawDevice.h"
 
 #include <juce_events/juce_events.h>
@@ -25,7 +27,7 @@ struct PlatformHidManager
 
     // Shared with the message loop's callbacks, which may still be called once in the round
     // in which a device was removed.
-    std::vector<std::shared_ptr<PlatformHidDevice>> devices; // open nodes
+    std::vector<std::shared_ptr<PlatformHidDevice>> devices; // attached
     std::vector<std::shared_ptr<PlatformHidDevice>> retired; // removed, still in the device list
     std::vector<PlatformHidDevice*> list;
 };
@@ -52,7 +54,9 @@ constexpr size_t kLongestInputReport = 1024;
 void watch(PlatformHidDevice* device);
 void unwatch(PlatformHidDevice* device);
 
-PlatformHidDevice* findOpen(PlatformHidManager& manager, const char* syspath)
+void removeDevice(PlatformHidManager& manager, PlatformHidDevice* device);
+
+PlatformHidDevice* findAttached(PlatformHidManager& manager, const char* syspath)
 {
     for (auto& device : manager.devices)
         if (device->syspath == syspath)
@@ -60,24 +64,79 @@ PlatformHidDevice* findOpen(PlatformHidManager& manager, const char* syspath)
     return nullptr;
 }
 
-// Opens a hidraw node and keeps it; a node that cannot be opened is not known at all.
+std::shared_ptr<PlatformHidDevice> shared(PlatformHidDevice* device)
+{
+    if (processManager != nullptr)
+        for (auto& attached : processManager->devices)
+            if (attached.get() == device)
+                return attached;
+    return nullptr;
+}
+
+int openNode(const std::string& devnode)
+{
+    return ::open(devnode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Knows a hidraw device without opening its node; one the user may not read and write is not
+// known at all. access() asks the kernel the question open() would (root passes, and so does a
+// uaccess ACL), where opening the node would start every keyboard's and security key's input.
 PlatformHidDevice* addDevice(PlatformHidManager& manager, udev_device* hidraw)
 {
     const char* syspath = udev_device_get_syspath(hidraw);
     const char* devnode = udev_device_get_devnode(hidraw);
-    if (syspath == nullptr || devnode == nullptr || findOpen(manager, syspath) != nullptr)
+    if (syspath == nullptr || devnode == nullptr || findAttached(manager, syspath) != nullptr)
         return nullptr;
-
-    const int fd = ::open(devnode, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (::access(devnode, R_OK | W_OK) != 0)
         return nullptr;
 
     auto device = std::make_shared<PlatformHidDevice>();
     device->syspath = syspath;
-    device->fd = fd;
+    device->devnode = devnode;
     readUsbProperties(hidraw, *device);
     manager.devices.push_back(std::move(device));
     return manager.devices.back().get();
+}
+
+void closeNode(PlatformHidDevice* device)
+{
+    std::lock_guard<std::mutex> lock(device->nodeLock);
+    if (device->fd >= 0)
+        ::close(device->fd);
+    device->fd = -1;
+}
+
+// The binding takes the device: its node opens. A node that will not open after all (gone in
+// the meantime, or refused beyond what access() saw) makes the device gone, told once the
+// binding has finished taking it.
+void holdNode(PlatformHidDevice* device)
+{
+    if (device->removed || device->refused)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(device->nodeLock);
+        if (device->fd >= 0)
+            return;
+        device->fd = openNode(device->devnode);
+        if (device->fd >= 0)
+            return;
+    }
+    device->refused = true;
+
+    std::weak_ptr<PlatformHidDevice> unopened = shared(device);
+    juce::MessageManager::callAsync(
+        [unopened]
+        {
+            if (auto gone = unopened.lock(); gone != nullptr && processManager != nullptr)
+                removeDevice(*processManager, gone.get());
+        });
+}
+
+// The binding has let go of the device: nothing of it is registered or scheduled any more.
+void releaseNodeIfUnheld(PlatformHidDevice* device)
+{
+    if (device->removalCallback == nullptr && device->inputCallback == nullptr && !device->scheduled)
+        closeNode(device);
 }
 
 // The device is gone: its removal callback comes first, then the node is closed.
@@ -90,11 +149,7 @@ void removeDevice(PlatformHidManager& manager, PlatformHidDevice* device)
     if (device->scheduled && device->removalCallback != nullptr)
         device->removalCallback(device->removalContext, kIOReturnSuccess, device);
 
-    {
-        std::lock_guard<std::mutex> lock(device->nodeLock);
-        ::close(device->fd);
-        device->fd = -1;
-    }
+    closeNode(device);
     device->scheduled = false;
 
     auto it = std::find_if(manager.devices.begin(), manager.devices.end(),
@@ -123,7 +178,7 @@ void readMonitor(PlatformHidManager& manager)
             }
             else if (std::strcmp(action, "remove") == 0)
             {
-                if (PlatformHidDevice* device = findOpen(manager, syspath))
+                if (PlatformHidDevice* device = findAttached(manager, syspath))
                     removeDevice(manager, device);
             }
         }
@@ -134,8 +189,9 @@ void readMonitor(PlatformHidManager& manager)
 // One read is one input report; end of file or an error means the device is gone.
 void readDevice(const std::weak_ptr<PlatformHidDevice>& watched)
 {
+    // A call left over from the round in which the device was let go finds it unwatched.
     const std::shared_ptr<PlatformHidDevice> device = watched.lock();
-    if (device == nullptr || device->removed || processManager == nullptr)
+    if (device == nullptr || device->removed || !device->watched || processManager == nullptr)
         return;
 
     uint8_t scratch[kLongestInputReport];
@@ -163,10 +219,7 @@ void watch(PlatformHidDevice* device)
     if (device->watched || device->removed || device->fd < 0 || processManager == nullptr)
         return;
 
-    std::weak_ptr<PlatformHidDevice> watched;
-    for (auto& open : processManager->devices)
-        if (open.get() == device)
-            watched = open;
+    std::weak_ptr<PlatformHidDevice> watched = shared(device);
     if (watched.expired())
         return;
 
@@ -322,6 +375,10 @@ void IOHIDDeviceRegisterRemovalCallback(IOHIDDeviceRef device, IOHIDCallback cal
         return;
     device->removalCallback = callback;
     device->removalContext = callback != nullptr ? context : nullptr;
+    if (callback != nullptr)
+        holdNode(device);
+    else
+        releaseNodeIfUnheld(device);
 }
 
 void IOHIDDeviceRegisterInputReportCallback(IOHIDDeviceRef device, uint8_t* report, CFIndex reportLength,
@@ -333,6 +390,10 @@ void IOHIDDeviceRegisterInputReportCallback(IOHIDDeviceRef device, uint8_t* repo
     device->inputBufferSize = reportLength;
     device->inputCallback = callback;
     device->inputContext = callback != nullptr ? context : nullptr;
+    if (callback != nullptr)
+        holdNode(device);
+    else
+        releaseNodeIfUnheld(device);
 }
 
 void IOHIDDeviceScheduleWithRunLoop(IOHIDDeviceRef device, CFRunLoopRef, CFStringRef)
@@ -340,6 +401,7 @@ void IOHIDDeviceScheduleWithRunLoop(IOHIDDeviceRef device, CFRunLoopRef, CFStrin
     if (device == nullptr || device->removed)
         return;
     device->scheduled = true;
+    holdNode(device);
     watch(device);
 }
 
@@ -349,6 +411,7 @@ void IOHIDDeviceUnscheduleFromRunLoop(IOHIDDeviceRef device, CFRunLoopRef, CFStr
         return;
     device->scheduled = false;
     unwatch(device);
+    releaseNodeIfUnheld(device);
 }
 
 IOReturn IOHIDDeviceSetReport(IOHIDDeviceRef device, IOHIDReportType reportType, CFIndex reportID,
@@ -360,10 +423,18 @@ IOReturn IOHIDDeviceSetReport(IOHIDDeviceRef device, IOHIDReportType reportType,
         return kIOReturnBadArgument;
 
     std::lock_guard<std::mutex> lock(device->nodeLock);
-    if (device->removed || device->fd < 0)
+    if (device->removed)
         return kIOReturnNotAttached;
-    return writeOutputReport(device->fd, report, static_cast<size_t>(reportLength)) ? kIOReturnSuccess
-                                                                                    : kIOReturnError;
+
+    // A device the binding does not hold has its node open for this one report only.
+    const bool held = device->fd >= 0;
+    const int fd = held ? device->fd : openNode(device->devnode);
+    if (fd < 0)
+        return kIOReturnNotAttached;
+    const bool sent = writeOutputReport(fd, report, static_cast<size_t>(reportLength));
+    if (!held)
+        ::close(fd);
+    return sent ? kIOReturnSuccess : kIOReturnError;
 }
 
 CFRunLoopRef CFRunLoopGetCurrent()
