@@ -478,6 +478,7 @@ TEST_P(ValidityDecision, ComesFromTheFileBesideTheProgram)
     const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
     const std::string output = runChild("VLX_DECISION_CHILD=1 '" + child.getFullPathName().toStdString() +
                                         "' --gtest_filter='" + filter + "' 2>&1");
+    std::remove(updateFile.c_str()); // JUCE takes a socket for a directory and would not delete it
     folder.deleteRecursively();
 
     int fileValid = -2, updateVersion = -2, payloadTotal = -2;
