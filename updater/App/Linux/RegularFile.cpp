@@ -8,19 +8,26 @@
 
 RegularFile::RegularFile(const juce::File& file)
 {
-    // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer or a device; the type is
-    // then taken from what was opened, not from the path, so nothing can be swapped in between.
-    const int descriptor =
-        open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const char* const path = file.getFullPathName().toRawUTF8();
+    struct stat status;
+
+    // What the path shows is no regular file is not opened at all: opening some devices acts on them.
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+
+    // Something may be swapped in before the open, so O_NONBLOCK keeps the open itself from
+    // waiting for a FIFO's writer or a device, and the type that counts is that of what was opened.
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
     if (descriptor < 0)
         return;
 
-    struct stat status;
+    const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
 
     // A regular file ignores O_NONBLOCK; it is cleared all the same so that every read is plain.
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+    const int flags = regular ? fcntl(descriptor, F_GETFL) : -1;
+
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
     {
         close(descriptor);
         return;
