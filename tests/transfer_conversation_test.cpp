@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TransferReports;
 using Controller = SimulatedController;
@@ -311,46 +313,111 @@ TEST(Transfer, TheSampleFileArrivesWhole)
     EXPECT_EQ(progressOf(*harness.panel), 1.0);
 }
 
-// The file that was checked at start-up is gone when the transfer reads it: the first block fails
-// at its opening, though it is not flagged, and the status poll still follows. The sample beside the
-// test binaries is shared, so the test runs a copy of itself from a folder of its own and deletes
-// the copy's file there.
-TEST(Transfer, UpdateFileDeletedAfterStartUp)
+// The file that was checked at start-up is no regular file any more when the transfer reads it:
+// the first block fails at its opening, though it is not flagged, and the status poll still follows.
+// Nothing in its place may hold the worker in that opening (a FIFO without a writer would), so a quit
+// that comes after the failure ends the worker at once. The sample beside the test binaries is
+// shared, so each case runs a copy of this binary from a folder of its own and replaces the copy's
+// file there.
+struct ReplacedFileCase
 {
-    const char* const childFlag = "VLX_DELETED_FILE_CHILD";
-    if (std::getenv(childFlag) != nullptr)
+    const char* name;
+    bool (*replace)(const char* path); // what takes the place of the deleted file
+};
+
+const ReplacedFileCase replacedFileCases[] = {
+    {"Deleted", [](const char*) { return true; }},
+    {"Fifo", [](const char* path) { return mkfifo(path, 0600) == 0; }},
+    {"Directory", [](const char* path) { return mkdir(path, 0700) == 0; }},
+    {"LinkToDevNull", [](const char* path) { return symlink("/dev/null", path) == 0; }},
+};
+
+void PrintTo(const ReplacedFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReplacedUpdateFile : public testing::TestWithParam<ReplacedFileCase>
+{
+protected:
+    static constexpr const char* childFlag = "VLX_REPLACED_FILE_CHILD";
+
+    static bool inCopy() { return std::getenv(childFlag) != nullptr; }
+
+    static bool replaceTheFile()
     {
-        PanelHarness::Setup setup;
-        setup.answerWaitDivisor = waitDivisor;
-        PanelHarness harness(setup);
-        ASSERT_EQ(harness.panel->m_fileValid, 1);
-        ASSERT_TRUE(sampleUpdateFile().deleteFile());
-        harness.start();
-        ASSERT_TRUE(harness.transferEnded());
-        harness.settle();
-        EXPECT_EQ(harness.conversation(), "F4 F0 F2");
-        EXPECT_EQ(harness.panel->m_updaterStatus, MainComponent::STATUS_ERROR);
-        return;
+        const juce::File file = sampleUpdateFile();
+        return file.deleteFile() && GetParam().replace(file.getFullPathName().toRawUTF8());
     }
 
-    const juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vlx-deleted-file", "");
-    ASSERT_TRUE(folder.createDirectory());
-    const juce::File self = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
-    const juce::File copy = folder.getChildFile(self.getFileName());
-    ASSERT_TRUE(self.copyFileTo(copy));
-    ASSERT_TRUE(copy.setExecutePermission(true));
-    ASSERT_TRUE(sampleUpdateFile().copyFileTo(folder.getChildFile("VLX-KT40_UP.upd")));
+    // Runs this test in a copy of the binary beside a file of its own; the copy's verdict counts.
+    static void runInCopy()
+    {
+        const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                      .getNonexistentChildFile("vlx-replaced-file", "");
+        ASSERT_TRUE(folder.createDirectory());
+        const juce::File self = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+        const juce::File copy = folder.getChildFile(self.getFileName());
+        ASSERT_TRUE(self.copyFileTo(copy));
+        ASSERT_TRUE(copy.setExecutePermission(true));
+        ASSERT_TRUE(sampleUpdateFile().copyFileTo(folder.getChildFile("VLX-KT40_UP.upd")));
 
-    setenv(childFlag, "1", 1);
-    juce::ChildProcess child;
-    ASSERT_TRUE(child.start(juce::StringArray{copy.getFullPathName(), "--gtest_filter=Transfer.UpdateFileDeletedAfterStartUp"}));
-    const juce::String output = child.readAllProcessOutput();
-    EXPECT_TRUE(child.waitForProcessToFinish(60000));
-    EXPECT_EQ(child.getExitCode(), 0u) << output;
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;
-    folder.deleteRecursively();
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        const juce::String filter =
+            juce::String("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+        setenv(childFlag, "1", 1);
+        juce::ChildProcess child;
+        const bool started = child.start(juce::StringArray{copy.getFullPathName(), filter});
+        unsetenv(childFlag);
+        ASSERT_TRUE(started);
+        const juce::String output = child.readAllProcessOutput();
+        EXPECT_TRUE(child.waitForProcessToFinish(60000));
+        EXPECT_EQ(child.getExitCode(), 0u) << output;
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;
+        folder.deleteRecursively();
+    }
+};
+
+TEST_P(ReplacedUpdateFile, FailsTheFirstBlockAndThePollStillGoesOut)
+{
+    if (!inCopy())
+        return runInCopy();
+
+    PanelHarness::Setup setup;
+    setup.answerWaitDivisor = waitDivisor;
+    PanelHarness harness(setup);
+    ASSERT_EQ(harness.panel->m_fileValid, 1);
+    ASSERT_TRUE(replaceTheFile());
+    harness.start();
+    ASSERT_TRUE(harness.transferEnded());
+    harness.settle();
+    EXPECT_EQ(harness.conversation(), "F4 F0 F2");
+    EXPECT_EQ(harness.panel->m_updaterStatus, MainComponent::STATUS_ERROR);
 }
+
+TEST_P(ReplacedUpdateFile, QuitAfterTheFailedBlockEndsTheWorker)
+{
+    if (!inCopy())
+        return runInCopy();
+
+    PanelHarness harness(exampleSetup(1)); // full waits: the quit must be what ends the poll's wait
+    harness.controller->script(CMD_STATUS_POLL, 1, none());
+    ASSERT_TRUE(replaceTheFile());
+    harness.start();
+    ASSERT_TRUE(pumpUntil([&] { return harness.controller->count(CMD_STATUS_POLL) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return harness.panel->m_updaterStatus == MainComponent::STATUS_UPDATING; }));
+
+    harness.clickCancel();
+    EXPECT_FALSE(harness.panel->isThreadRunning());
+    EXPECT_FALSE(harness.panel->m_transferRunning.load());
+    harness.settle();
+    EXPECT_EQ(harness.conversation(), "F4 F0 F2");
+    EXPECT_EQ(harness.panel->m_pendingStatus, MainComponent::STATUS_NONE);
+    EXPECT_EQ(harness.panel->m_updaterStatus, MainComponent::STATUS_UPDATING);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterStartUp, ReplacedUpdateFile, testing::ValuesIn(replacedFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Stop requests ---
 

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace
@@ -353,12 +355,54 @@ struct DecisionCase
     std::function<Bytes()> file; // an empty function: no file at all
     int fileValid;
     int updateVersion;
-    int payloadTotal; // -1: the file's size minus 340
+    int payloadTotal;                            // -1: the file's size minus 340
+    bool (*other)(const std::string&) = nullptr; // makes something else of that name instead
 };
 
 std::ostream& operator<<(std::ostream& out, const DecisionCase& c)
 {
     return out << c.name;
+}
+
+// Things that are no regular file, in the update file's place. None may hold the panel in the
+// opening of the file: a FIFO without a writer would wait there for ever.
+bool makeFifo(const std::string& path)
+{
+    return mkfifo(path.c_str(), 0600) == 0;
+}
+
+bool makeDirectory(const std::string& path)
+{
+    return mkdir(path.c_str(), 0700) == 0;
+}
+
+bool makeSocket(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    path.copy(address.sun_path, path.size());
+
+    const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound =
+        socketFd >= 0 && bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (socketFd >= 0)
+        close(socketFd); // the socket's name stays behind
+    return bound;
+}
+
+bool linkToDevNull(const std::string& path)
+{
+    return symlink("/dev/null", path.c_str()) == 0;
+}
+
+// A link is followed: what counts is the file it leads to.
+bool linkToValidFile(const std::string& path)
+{
+    const std::string target = path + ".target";
+    return UpdateFileBuilder::write(target, UpdateFileBuilder().trailing({0}).bytes()) &&
+           symlink(target.c_str(), path.c_str()) == 0;
 }
 
 const DecisionCase decisionCases[] = {
@@ -370,6 +414,11 @@ const DecisionCase decisionCases[] = {
     {"NegativeVersionIsInvalid", [] { return typicalFile().version("00/").bytes(); }, 0, -1, 0},
     {"DamagedCrcIsInvalid", [] { return typicalFile().storedCrc(0, 0).bytes(); }, 0, -1, 0},
     {"MissingFileIsInvalid", nullptr, 0, -1, 0},
+    {"FifoIsInvalid", nullptr, 0, -1, 0, makeFifo},
+    {"DirectoryIsInvalid", nullptr, 0, -1, 0, makeDirectory},
+    {"SocketIsInvalid", nullptr, 0, -1, 0, makeSocket},
+    {"LinkToDevNullIsInvalid", nullptr, 0, -1, 0, linkToDevNull},
+    {"LinkToValidFileIsValid", nullptr, 1, 105, 1, linkToValidFile},
 };
 
 class ValidityDecision : public testing::TestWithParam<DecisionCase>
@@ -411,19 +460,25 @@ TEST_P(ValidityDecision, ComesFromTheFileBesideTheProgram)
     ASSERT_EQ(link(getExecutableFile().getFullPathName().toRawUTF8(), child.getFullPathName().toRawUTF8()),
               0);
 
+    const std::string updateFile = folder.getChildFile("VLX-KT40_UP.upd").getFullPathName().toStdString();
     Bytes bytes;
 
     if (c.file)
     {
         bytes = c.file();
-        ASSERT_TRUE(UpdateFileBuilder::write(
-            folder.getChildFile("VLX-KT40_UP.upd").getFullPathName().toStdString(), bytes));
+        ASSERT_TRUE(UpdateFileBuilder::write(updateFile, bytes));
+    }
+
+    if (c.other != nullptr)
+    {
+        ASSERT_TRUE(c.other(updateFile));
     }
 
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
     const std::string output = runChild("VLX_DECISION_CHILD=1 '" + child.getFullPathName().toStdString() +
                                         "' --gtest_filter='" + filter + "' 2>&1");
+    std::remove(updateFile.c_str()); // JUCE takes a socket for a directory and would not delete it
     folder.deleteRecursively();
 
     int fileValid = -2, updateVersion = -2, payloadTotal = -2;

@@ -242,7 +242,8 @@ TEST_F(DemoJourney, SigtermDuringTheTransferEndsTheProgramCleanly)
 struct DamagedFile
 {
     const char* name;
-    std::function<UpdateFileBuilder::Bytes()> bytes; // empty: no file at all
+    std::function<UpdateFileBuilder::Bytes()> bytes; // empty: no file at all...
+    bool fifo = false;                               // ...or a FIFO without a writer in its place
 };
 
 std::ostream& operator<<(std::ostream& out, const DamagedFile& c)
@@ -259,6 +260,10 @@ TEST_P(InvalidUpdateFile, ShowsTheInvalidFileScreenAfterTheLanguageScreen)
     const UpdateFileBuilder::Bytes bytes = GetParam().bytes ? GetParam().bytes() : UpdateFileBuilder::Bytes();
     PrivateCopy copy(GetParam().name, GetParam().bytes ? &bytes : nullptr);
     ASSERT_TRUE(copy.ready());
+    if (GetParam().fifo)
+    {
+        ASSERT_EQ(mkfifo((folderOf(copy.program()) + "/VLX-KT40_UP.upd").c_str(), 0600), 0);
+    }
 
     ASSERT_NO_FATAL_FAILURE(launch(copy.program()));
     ASSERT_TRUE(waitForScreen(PanelScreen::language)) << lastPicture();
@@ -289,6 +294,6 @@ INSTANTIATE_TEST_SUITE_P(
                         bytes.resize(36);
                         return bytes;
                     }},
-        DamagedFile{"Missing", nullptr}),
+        DamagedFile{"Missing", nullptr}, DamagedFile{"Fifo", nullptr, true}),
     [](const testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
 } // namespace

@@ -1,6 +1,7 @@
 #include "MainComponent.h"
 
 #include "ExecutableFile.h"
+#include "RegularFile.h"
 #include "TransferReports.h"
 
 #include <cstring>
@@ -104,14 +105,14 @@ juce::File updateFile()
         .getChildFile("VLX-KT40_UP.upd");
 }
 
-// Reads one block's payload into `buffer`; bytes that a short read leaves keep their 0xFF.
+// Reads one block's payload into `buffer`; bytes that a short read leaves keep their 0xFF. Only a
+// regular file is read, so the worker never waits in the open and a stop always finds it.
 bool readPayload(std::int64_t position, unsigned char* buffer, std::uint64_t length)
 {
-    std::unique_ptr<juce::FileInputStream> stream = updateFile().createInputStream();
-    if (stream == nullptr)
+    RegularFile file(updateFile());
+    if (!file.openedOk())
         return false;
-    stream->setPosition(position);
-    stream->read(buffer, static_cast<size_t>(length));
+    file.readAt(position, buffer, static_cast<std::int64_t>(length));
     return true;
 }
 

@@ -2,8 +2,8 @@
 
 #include "ExecutableFile.h"
 #include "MainComponent.h"
+#include "RegularFile.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -19,23 +19,29 @@ std::uint32_t readLittleEndian32(const unsigned char* p)
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// Reads the whole stream into bytes; a short read means the file cannot be trusted.
-bool readWhole(juce::InputStream& stream, unsigned char* bytes, std::int64_t size)
+// The whole file in one allocation, its size in `size`; null when it is no regular file, is too
+// large for the check's result or for memory, or cannot be read whole (such a file cannot be
+// trusted). The file is closed again before it is verified.
+std::unique_ptr<unsigned char[]> readWholeFile(const juce::File& location, std::int64_t& size)
 {
-    std::int64_t done = 0;
+    RegularFile file(location);
 
-    while (done < size)
-    {
-        const int wanted = static_cast<int>(std::min<std::int64_t>(size - done, 1 << 30));
-        const int got = stream.read(bytes + done, wanted);
+    if (!file.openedOk())
+        return nullptr;
 
-        if (got <= 0)
-            return false;
+    size = file.size();
 
-        done += got;
-    }
+    if (size < 0 || size > largestUpdateFile)
+        return nullptr;
 
-    return true;
+    // One allocation for the whole file; a file too large for memory is simply not valid.
+    std::unique_ptr<unsigned char[]> bytes(
+        new (std::nothrow) unsigned char[static_cast<std::size_t>(size) + 1]);
+
+    if (bytes == nullptr || file.readAt(0, bytes.get(), size) != size)
+        return nullptr;
+
+    return bytes;
 }
 } // namespace
 
@@ -105,28 +111,11 @@ int MainComponent::checkUPD(const juce::String& name, const unsigned char* marke
     if (executable == juce::File())
         return 0;
 
-    std::unique_ptr<juce::FileInputStream> stream =
-        executable.getParentDirectory().getChildFile(name).createInputStream();
-
-    if (stream == nullptr)
-        return 0;
-
-    const std::int64_t size = stream->getTotalLength();
-
-    if (size < 0 || size > largestUpdateFile)
-        return 0;
-
-    // One allocation for the whole file; a file too large for memory is simply not valid.
-    std::unique_ptr<unsigned char[]> bytes(
-        new (std::nothrow) unsigned char[static_cast<std::size_t>(size) + 1]);
+    std::int64_t size = 0;
+    const std::unique_ptr<unsigned char[]> bytes =
+        readWholeFile(executable.getParentDirectory().getChildFile(name), size);
 
     if (bytes == nullptr)
-        return 0;
-
-    const bool complete = readWhole(*stream, bytes.get(), size);
-    stream.reset();
-
-    if (!complete)
         return 0;
 
     const UpdateBlockTable table{m_blockLength, m_blockCrc, m_blockSend};

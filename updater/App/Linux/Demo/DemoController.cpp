@@ -1,8 +1,13 @@
 // The demo: the updater on the simulated bus, where a simulated VLX-KT40 with firmware 1.04 plugs
 // itself in a moment after start and answers at the pace of a real controller.
+#include "RegularFile.h"
 #include "SimulatedController.h"
 
 #include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -16,12 +21,13 @@ SimulatedController::Options demoOptions()
     options.progressReportEvery = 32;
     options.pollProgressReports = 3;
 
-    juce::MemoryBlock file;
-    juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-        .getSiblingFile("VLX-KT40_UP.upd")
-        .loadFileAsData(file);
-    const auto* bytes = static_cast<const unsigned char*>(file.getData());
-    options.expectedPayloads = SimulatedController::payloadsOf({bytes, bytes + file.getSize()});
+    // Read as the panel reads it: a FIFO in its place must not hold the demo before its window.
+    RegularFile file(
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("VLX-KT40_UP.upd"));
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.size(), 0)));
+    bytes.resize(
+        static_cast<std::size_t>(file.readAt(0, bytes.data(), static_cast<std::int64_t>(bytes.size()))));
+    options.expectedPayloads = SimulatedController::payloadsOf(bytes);
     options.checkPayloads = true;
     return options;
 }
