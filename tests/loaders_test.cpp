@@ -132,6 +132,15 @@ TEST_F(Loaders, WarningImageIs56By55WithAlpha)
     EXPECT_EQ(ImageLoader::getInstance()->getImage(0xFFFFFFFF), nullptr);
 }
 
+TEST_F(Loaders, WarningImageIsSharedWithNoOne)
+{
+    // Not even with JUCE's image cache, which checks every 2 s for as long as one of its images
+    // is still in use elsewhere.
+    juce::Image* image = ImageLoader::getInstance()->getImage(0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->getReferenceCount(), 1);
+}
+
 TEST_F(Loaders, SecondCreateInstanceKeepsTheImage)
 {
     ImageLoader::createInstance();

@@ -351,6 +351,13 @@ void expectButton(AlineButton& button, const ButtonState& expected, const char* 
     EXPECT_EQ(button.getBounds(), expected.bounds) << which;
 }
 
+// Whether the progress bar's 30 ms timer runs. The timer is a private base of juce::ProgressBar;
+// an explicit cast is the conversion the language allows to an inaccessible base.
+bool progressBarTicks(juce::ProgressBar& bar)
+{
+    return ((juce::Timer*) &bar)->isTimerRunning();
+}
+
 TEST_P(ScreenChildren, ShowTheirScreensButtonsAndWidgets)
 {
     const ChildrenCase& c = GetParam();
@@ -360,6 +367,8 @@ TEST_P(ScreenChildren, ShowTheirScreensButtonsAndWidgets)
     expectButton(*panel->m_cancelButton, c.cancel, "quit button");
     EXPECT_EQ(panel->m_langs->isVisible(), c.languageList);
     EXPECT_EQ(panel->m_progressBar->isVisible(), c.progressBar);
+    // A hidden bar that kept polling would wake the idle program 33 times a second.
+    EXPECT_EQ(progressBarTicks(*panel->m_progressBar), c.progressBar) << "progress bar's timer";
 }
 
 const ChildrenCase ChildrenCases[] = {
@@ -381,6 +390,14 @@ const ChildrenCase ChildrenCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenChildren, ::testing::ValuesIn(ChildrenCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Screens, ProgressBarStopsPollingWhenTheTransferScreenGoes)
+{
+    show(MainComponent::STATUS_UPDATING);
+    ASSERT_TRUE(progressBarTicks(*panel->m_progressBar));
+    show(MainComponent::STATUS_COMPLETE);
+    EXPECT_FALSE(progressBarTicks(*panel->m_progressBar));
+}
 
 TEST_F(Screens, HiddenButtonsKeepTheirTextAndPlace)
 {

@@ -33,7 +33,7 @@ ImageLoader::ImageLoader() : m_image(nullptr)
 
 ImageLoader::~ImageLoader()
 {
-    // The image belongs to the cache: give back the loader's use, never delete it.
+    // m_image points into the loader's own image, which goes with it: never delete it.
     m_image = nullptr;
     m_cachedImage = juce::Image();
 }
@@ -47,6 +47,10 @@ void ImageLoader::Load(unsigned int index, juce::Image** out)
     if (*entry.pointer == nullptr || *entry.length <= 0)
         return;
     m_cachedImage = juce::ImageCache::getFromMemory(*entry.pointer, *entry.length);
+    // JUCE's cache checks every 2 s whether anyone still uses its images, and keeps checking for as
+    // long as one is shared: an image of our own lets the cache forget it and its timer stop, so
+    // an idle program sleeps.
+    m_cachedImage.duplicateIfShared();
     if (m_cachedImage.isValid())
         *out = &m_cachedImage;
 }

@@ -71,8 +71,8 @@ private:
 
     juce::Image* m_image; // null when the embedded image cannot be decoded
 
-    // The loader's one use of the cached image: JUCE 7's cache hands out counted references,
-    // and dropping this one gives the use back.
+    // The loader's own copy of the image the cache decoded, shared with no one: the cache lets
+    // go of its entry a few seconds after start.
     juce::Image m_cachedImage;
 
     static ImageLoader* m_pinstance;
