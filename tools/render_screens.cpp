@@ -9,6 +9,7 @@
 #include "MainComponent.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -62,6 +63,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
         return 2;
     }
+
+    // The screens are drawn into images: no X server is needed, and none is opened (a display
+    // name without a colon names none), so the run does not depend on one staying up.
+    setenv("DISPLAY", "no-display", 1);
 
     juce::ScopedJuceInitialiser_GUI gui;
     installFontMapping();
