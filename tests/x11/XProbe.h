@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <functional>
@@ -97,6 +98,14 @@ public:
                attributes.map_state == IsViewable;
     }
 
+    // The ICCCM state the window manager keeps on a client: NormalState, IconicState, or
+    // WithdrawnState when it keeps none.
+    long wmState(Window window) const
+    {
+        const auto values = cardinals(window, "WM_STATE", atom("WM_STATE"));
+        return values.empty() ? WithdrawnState : static_cast<long>(values[0]);
+    }
+
     Window activeWindow() const
     {
         const auto values = cardinals(root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
@@ -119,6 +128,28 @@ public:
     void requestClose(Window window)
     {
         sendToWindowManager(window, "_NET_CLOSE_WINDOW", CurrentTime, pagerSource);
+    }
+
+    // Asks the window manager to minimise a window, as its own minimise button does (the
+    // client message that XIconifyWindow sends).
+    void iconify(Window window) { sendToWindowManager(window, "WM_CHANGE_STATE", IconicState, 0); }
+
+    // The desktops (workspaces) the window manager keeps, and the one it shows.
+    unsigned long desktopCount() const
+    {
+        const auto values = cardinals(root(), "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL);
+        return values.empty() ? 0 : values[0];
+    }
+    long currentDesktop() const
+    {
+        const auto values = cardinals(root(), "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+        return values.empty() ? -1 : static_cast<long>(values[0]);
+    }
+
+    // Asks the window manager, as a pager would, to show another desktop.
+    void showDesktop(long desktop)
+    {
+        sendToWindowManager(root(), "_NET_CURRENT_DESKTOP", desktop, CurrentTime);
     }
 
     // A plain window of the test's own, for something else to be active.

@@ -137,6 +137,88 @@ TEST_F(RunningProgram, ASecondLaunchBringsTheFirstToTheFrontAndEnds)
         << "the running window did not come to the front";
 }
 
+// Out of the user's sight, the running window still comes to the front on a second launch:
+// minimised with the button that some window managers (openbox among them) add although the
+// window asks for none, left on a desktop the user has since gone away from, or both.
+struct OutOfSightCase
+{
+    const char* name;
+    bool minimised;
+    bool userOnAnotherDesktop;
+};
+
+std::ostream& operator<<(std::ostream& out, const OutOfSightCase& c)
+{
+    return out << c.name;
+}
+
+class OutOfSight : public RunningProgram, public testing::WithParamInterface<OutOfSightCase>
+{
+protected:
+    // The tests after this one in the same X server start on the desktop this one found.
+    void TearDown() override
+    {
+        if (m_firstDesktop >= 0 && m_x.currentDesktop() != m_firstDesktop)
+        {
+            m_x.showDesktop(m_firstDesktop);
+            EXPECT_TRUE(XProbe::waitFor([this] { return m_x.currentDesktop() == m_firstDesktop; }));
+        }
+    }
+
+    long m_firstDesktop = -1;
+};
+
+TEST_P(OutOfSight, ASecondLaunchBringsTheWindowBackToTheFront)
+{
+    const bool minimise = GetParam().minimised, leave = GetParam().userOnAnotherDesktop;
+    long other = -1;
+
+    if (leave)
+    {
+        ASSERT_GE(m_x.desktopCount(), 2u) << "the window manager keeps a single desktop";
+        m_firstDesktop = m_x.currentDesktop();
+        other = m_firstDesktop == 0 ? 1 : 0;
+    }
+
+    // The requests are asked again until they hold: the window's own bring-to-front at start-up
+    // may reach the window manager after the first minimise request and undo it.
+    ASSERT_TRUE(XProbe::waitFor(
+        [&]
+        {
+            if (minimise && m_x.wmState(m_window) != IconicState)
+                m_x.iconify(m_window); // as the window manager's own minimise button does
+            else if (leave && m_x.currentDesktop() != other)
+                m_x.showDesktop(other);
+
+            return (!minimise || m_x.wmState(m_window) == IconicState) &&
+                   (!leave || m_x.currentDesktop() == other) && !m_x.isViewable(m_window);
+        }))
+        << "the window is still in sight: state " << m_x.wmState(m_window) << ", desktop "
+        << m_x.currentDesktop();
+
+    ProgramProcess second;
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.waitForEnd());
+    EXPECT_TRUE(second.exitedWith(0)) << "status " << second.rawStatus();
+
+    EXPECT_TRUE(XProbe::waitFor(
+        [this]
+        {
+            return m_x.wmState(m_window) == NormalState && m_x.isViewable(m_window) &&
+                   m_x.activeWindow() == m_window;
+        }))
+        << "the running window did not come back to the front: state " << m_x.wmState(m_window)
+        << (m_x.isViewable(m_window) ? ", viewable" : ", not viewable") << ", active window "
+        << m_x.activeWindow() << " (the program's is " << m_window << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondLaunch, OutOfSight,
+                         testing::Values(OutOfSightCase{"Minimised", true, false},
+                                         OutOfSightCase{"OnAnotherDesktop", false, true},
+                                         OutOfSightCase{"MinimisedOnAnotherDesktop", true, true}),
+                         [](const testing::TestParamInfo<OutOfSightCase>& info)
+                         { return std::string(info.param.name); });
+
 // Every way the session asks the program to end takes JUCE's quit road: the window, the panel
 // and the device link are torn down and the process ends with status 0, not killed by a signal.
 struct QuitCase

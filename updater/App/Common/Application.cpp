@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "CurrentDesktop.h"
 #include "DisplayCheck.h"
 #include "FontMapping.h"
 #include "InstanceChannel.h"
@@ -72,6 +73,18 @@ bool Application::moreThanOneInstanceAllowed()
 
 void Application::anotherInstanceStarted(const juce::String& /*commandLine*/)
 {
-    if (m_mainWindow != nullptr && m_mainWindow->isVisible())
-        m_mainWindow->toFront(true);
+    if (m_mainWindow == nullptr || !m_mainWindow->isVisible())
+        return;
+
+    // The window asks for no minimise control, yet some window managers add one; and the user
+    // may have gone to another desktop since. A later launch brings the window to where the user
+    // is: onto the current desktop (window managers do not activate a window on another one),
+    // back from minimised, and in front.
+    if (auto* peer = m_mainWindow->getPeer())
+        moveToCurrentDesktop(peer->getNativeHandle());
+
+    if (m_mainWindow->isMinimised())
+        m_mainWindow->setMinimised(false);
+
+    m_mainWindow->toFront(true);
 }
