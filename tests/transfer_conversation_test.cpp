@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 
 using namespace TransferReports;
 using Controller = SimulatedController;
@@ -333,8 +334,9 @@ TEST(Transfer, UpdateFileDeletedAfterStartUp)
         return;
     }
 
-    const juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vlx-deleted-file", "");
+    // Named after the process: two runs of the suite at once must not share the folder.
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("vlx-deleted-file-" + juce::String(getpid()), "");
     ASSERT_TRUE(folder.createDirectory());
     const juce::File self = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
     const juce::File copy = folder.getChildFile(self.getFileName());
