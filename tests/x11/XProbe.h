@@ -121,6 +121,17 @@ public:
         sendToWindowManager(window, "_NET_CLOSE_WINDOW", CurrentTime, pagerSource);
     }
 
+    // A hand resting on the mouse over the window: the pointer moves a pixel either way near the
+    // window's middle, below the widgets. JUCE can leave an X event that one of its own round trips
+    // has already read unhandled until its connection next has something to read, which in a real
+    // session it soon has; a request that reaches the program as an X event is waited for so.
+    void restHandOn(Window window)
+    {
+        m_handRight = !m_handRight;
+        XWarpPointer(m_display, None, window, 0, 0, 0, 0, m_handRight ? 201 : 200, 112);
+        XFlush(m_display);
+    }
+
     // A plain window of the test's own, for something else to be active.
     Window createWindow(const char* title)
     {
@@ -167,4 +178,5 @@ private:
     }
 
     Display* m_display;
+    bool m_handRight = false;
 };

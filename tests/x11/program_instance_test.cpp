@@ -143,6 +143,7 @@ struct QuitCase
 {
     const char* name;
     std::function<void(ProgramProcess&, XProbe&, Window)> ask;
+    bool throughX; // the request reaches the program as an X event
 };
 
 std::ostream& operator<<(std::ostream& out, const QuitCase& c)
@@ -158,17 +159,27 @@ TEST_P(QuitRequest, EndsTheProgramCleanly)
 {
     GetParam().ask(*m_program, m_x, m_window);
 
-    ASSERT_TRUE(m_program->waitForEnd()) << "the program did not end";
+    // A request that comes as an X event is waited for with a hand on the mouse (XProbe::restHandOn);
+    // a signal is not, so nothing but the signal can end the program.
+    int polls = 0;
+    ASSERT_TRUE(XProbe::waitFor(
+        [&]
+        {
+            if (GetParam().throughX && ++polls % 10 == 0)
+                m_x.restHandOn(m_window);
+            return m_program->waitForEndNow();
+        }))
+        << "the program did not end";
     EXPECT_TRUE(m_program->exitedWith(0)) << "status " << m_program->rawStatus();
     EXPECT_TRUE(m_program->errorOutput().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Session, QuitRequest,
-    testing::Values(QuitCase{"Sigterm", [](ProgramProcess& p, XProbe&, Window) { p.signal(SIGTERM); }},
-                    QuitCase{"Sigint", [](ProgramProcess& p, XProbe&, Window) { p.signal(SIGINT); }},
+    testing::Values(QuitCase{"Sigterm", [](ProgramProcess& p, XProbe&, Window) { p.signal(SIGTERM); }, false},
+                    QuitCase{"Sigint", [](ProgramProcess& p, XProbe&, Window) { p.signal(SIGINT); }, false},
                     QuitCase{"WindowManagerClose",
-                             [](ProgramProcess&, XProbe& x, Window w) { x.requestClose(w); }}),
+                             [](ProgramProcess&, XProbe& x, Window w) { x.requestClose(w); }, true}),
     [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 // With no X server to talk to, the program says so in one line and fails at once.
