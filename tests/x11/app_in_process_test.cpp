@@ -133,7 +133,7 @@ protected:
 TEST_F(ProgramInProcess, ControllerPulledOutDuringTheTransferShowsTheErrorScreen)
 {
     m_controller->script(TransferReports::CMD_DATA_CHUNK, 3, SimulatedController::unplugged());
-    startProgram();
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(startTransfer());
 
     ASSERT_TRUE(pumpUntil([this] { return showsScreen(PanelScreen::warningWithGuidance); }))
@@ -157,7 +157,7 @@ TEST_F(ProgramInProcess, ControllerPulledOutDuringTheTransferShowsTheErrorScreen
 TEST_F(ProgramInProcess, SigtermDuringTheTransferStopsTheWorkerBeforeTheDeviceLinkGoes)
 {
     m_controller->script(TransferReports::CMD_DATA_CHUNK, 5, SimulatedController::silence());
-    startProgram();
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(startTransfer());
     ASSERT_TRUE(pumpUntil([this] { return m_controller->count(TransferReports::CMD_DATA_CHUNK) == 5; }));
 
