@@ -90,6 +90,38 @@ public:
         return windows;
     }
 
+    // Every top-level window of the process pid, managed or not: the root's children that carry
+    // its _NET_WM_PID.
+    std::vector<Window> topLevelWindowsOf(long pid) const
+    {
+        std::vector<Window> windows;
+        Window rootReturn = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree(m_display, root(), &rootReturn, &parent, &children, &count) == 0)
+            return windows;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            const auto pids = cardinals(children[i], "_NET_WM_PID", XA_CARDINAL);
+
+            if (!pids.empty() && static_cast<long>(pids[0]) == pid)
+                windows.push_back(children[i]);
+        }
+
+        if (children != nullptr)
+            XFree(children);
+        return windows;
+    }
+
+    bool isMapped(Window window) const
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_display, window, &attributes) != 0 &&
+               attributes.map_state != IsUnmapped;
+    }
+
     bool isViewable(Window window) const
     {
         XWindowAttributes attributes;

@@ -43,7 +43,29 @@ protected:
                << (m_program->waitForEndNow()
                        ? "it ended with status " + std::to_string(m_program->rawStatus()) + ": " +
                              m_program->errorOutput()
-                       : std::string("it still runs"));
+                       : "it still runs; " + windowState());
+    }
+
+    // What the window manager shows of the program, for a failure's message.
+    std::string windowState()
+    {
+        const auto windows = m_x.windowsOf(m_program->pid());
+        std::string text = std::to_string(windows.size()) + " managed window(s) of " +
+                           std::to_string(m_x.cardinals(m_x.root(), "_NET_CLIENT_LIST", XA_WINDOW).size());
+        for (const Window window : windows)
+            text += "; viewable " + std::to_string(m_x.isViewable(window)) + ", Motif hints " +
+                    std::to_string(m_x.cardinals(window, "_MOTIF_WM_HINTS", AnyPropertyType).size()) +
+                    " values, " + std::to_string(m_x.atomNames(window, "_NET_WM_ALLOWED_ACTIONS").size()) +
+                    " allowed actions";
+        // A window the window manager never took in is a direct child of the root.
+        for (const Window window : m_x.topLevelWindowsOf(m_program->pid()))
+        {
+            unsigned int width = 0, height = 0;
+            m_x.size(window, width, height);
+            text += "; outside the window manager: " + std::to_string(width) + " x " +
+                    std::to_string(height) + (m_x.isMapped(window) ? ", mapped" : ", unmapped");
+        }
+        return text;
     }
 
     // JUCE makes the X window anew when it switches to the native title bar, so the window to look
