@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace TransferReports;
 using Controller = SimulatedController;
@@ -22,7 +23,16 @@ constexpr Status COMPLETE = MainComponent::STATUS_COMPLETE;
 constexpr Status ERROR = MainComponent::STATUS_ERROR;
 constexpr Status NONE = MainComponent::STATUS_NONE;
 
-// Stands in for the application so that a test sees the panel ask it to quit.
+// Whether the worker is still inside run() or has yet to take its last step. JUCE clears its
+// running flag only once run() has returned; the system thread may linger a moment longer, which
+// is JUCE's business, not the panel's.
+bool workerAlive(const MainComponent& panel)
+{
+    return panel.isThreadRunning() || panel.m_transferRunning.load();
+}
+
+// Stands in for the application so that a test sees the panel ask it to quit, and notes whether
+// the worker of `panel` was still alive at that moment.
 class QuitRecorder : public juce::JUCEApplication
 {
 public:
@@ -30,9 +40,33 @@ public:
     const juce::String getApplicationVersion() override { return "0"; }
     void initialise(const juce::String&) override {}
     void shutdown() override {}
-    void systemRequestedQuit() override { ++quitRequests; }
+    void systemRequestedQuit() override
+    {
+        ++quitRequests;
+        workerAliveAtQuit = panel != nullptr && workerAlive(*panel);
+    }
 
     int quitRequests = 0;
+    const MainComponent* panel = nullptr;
+    bool workerAliveAtQuit = false;
+};
+
+// Notes, each time the device link lets go of the controller, whether the panel's worker was still
+// alive at that moment. Declare it after the harness, so that it goes before the panel does.
+class LinkReleaseRecorder
+{
+public:
+    LinkReleaseRecorder(SimulatedHidBus::DeviceId device, const MainComponent& panel) : m_device(device)
+    {
+        SimulatedHidBus::setUnscheduleHook(device, [this, &panel]
+                                           { workerAliveAtRelease.push_back(workerAlive(panel)); });
+    }
+    ~LinkReleaseRecorder() { SimulatedHidBus::setUnscheduleHook(m_device, nullptr); }
+
+    std::vector<bool> workerAliveAtRelease;
+
+private:
+    SimulatedHidBus::DeviceId m_device;
 };
 
 PanelHarness::Setup unplugged()
@@ -40,14 +74,6 @@ PanelHarness::Setup unplugged()
     PanelHarness::Setup setup;
     setup.pluggedIn = false;
     return setup;
-}
-
-bool workerThreadExists()
-{
-    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
-        if (task.getChildFile("comm").loadFileAsString().trim() == "MainComponent")
-            return true;
-    return false;
 }
 } // namespace
 
@@ -460,14 +486,15 @@ TEST(QuitDuringTransfer, StopsTheWorkerBeforeAskingToQuit)
 {
     QuitRecorder application;
     PanelHarness harness;
+    application.panel = harness.panel.get();
     harness.controller->script(CMD_DATA_CHUNK, 3, Controller::silence());
     harness.start();
     ASSERT_TRUE(pumpUntil([&] { return harness.controller->count(CMD_DATA_CHUNK) == 3; }));
-    ASSERT_TRUE(workerThreadExists());
+    ASSERT_TRUE(workerAlive(*harness.panel));
     harness.clickCancel();
     EXPECT_EQ(application.quitRequests, 1);
-    EXPECT_FALSE(harness.panel->isThreadRunning());
-    EXPECT_FALSE(workerThreadExists());
+    EXPECT_FALSE(application.workerAliveAtQuit) << "the quit was asked while the worker ran";
+    EXPECT_FALSE(workerAlive(*harness.panel));
     const size_t sent = harness.controller->received().size();
     harness.settle();
     EXPECT_EQ(harness.controller->received().size(), sent);
@@ -484,12 +511,14 @@ TEST(DestructionDuringTransfer, EndsTheWorkerBeforeTheLinkGoes)
     setup.controller = paced;
     PanelHarness harness(setup);
     const SimulatedHidBus::DeviceId device = harness.controller->deviceId();
+    LinkReleaseRecorder release(device, *harness.panel);
     harness.start();
     ASSERT_TRUE(pumpUntil([&] { return harness.controller->count(CMD_DATA_CHUNK) >= 20; }));
-    ASSERT_TRUE(workerThreadExists());
+    ASSERT_TRUE(workerAlive(*harness.panel));
 
     harness.panel.reset();
-    EXPECT_FALSE(workerThreadExists());
+    EXPECT_EQ(release.workerAliveAtRelease, std::vector<bool>{false})
+        << "the link let go of the controller while the worker ran, or never let go";
     EXPECT_FALSE(SimulatedHidBus::hasInputCallback(device));
     const size_t sent = harness.controller->received().size();
     pumpFor(20);
@@ -502,11 +531,13 @@ TEST(DestructionDuringTransfer, WhileTheWorkerExchangesPollsWithoutEnd)
     PanelHarness::Setup setup;
     setup.table = &exampleTable;
     PanelHarness harness(setup);
+    LinkReleaseRecorder release(harness.controller->deviceId(), *harness.panel);
     harness.controller->script(CMD_STATUS_POLL, 0, Controller::answer(ANSWER_PROGRESS, 99));
     harness.start();
     ASSERT_TRUE(pumpUntil([&] { return harness.controller->count(CMD_STATUS_POLL) >= 2; }));
     harness.panel.reset();
-    EXPECT_FALSE(workerThreadExists());
+    EXPECT_EQ(release.workerAliveAtRelease, std::vector<bool>{false})
+        << "the link let go of the controller while the worker ran, or never let go";
 }
 
 // --- The language list ---

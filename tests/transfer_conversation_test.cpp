@@ -353,8 +353,9 @@ protected:
     // Runs this test in a copy of the binary beside a file of its own; the copy's verdict counts.
     static void runInCopy()
     {
+        // Named after the process: two runs of the suite at once must not share the folder.
         const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                      .getNonexistentChildFile("vlx-replaced-file", "");
+                                      .getNonexistentChildFile("vlx-replaced-file-" + juce::String(getpid()), "");
         ASSERT_TRUE(folder.createDirectory());
         const juce::File self = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
         const juce::File copy = folder.getChildFile(self.getFileName());

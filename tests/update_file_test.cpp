@@ -19,10 +19,13 @@ const unsigned char marker[] = "VLX-KT40 ";
 using Bytes = UpdateFileBuilder::Bytes;
 
 // A file name of this test's own beside the test binary: tests run as parallel processes.
+// The test's own file beside the executable. Two runs of the suite may share one build, so the
+// name carries the process too.
 juce::String ownFileName()
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    return juce::String(std::string(info->test_suite_name()) + "." + info->name() + ".upd")
+    return juce::String(std::string(info->test_suite_name()) + "." + info->name() + "." +
+                        std::to_string(getpid()) + ".upd")
         .replaceCharacters("/", "_");
 }
 

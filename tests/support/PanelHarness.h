@@ -74,6 +74,9 @@ inline bool pumpUntil(const std::function<bool()>& condition, int limitMs = 3000
     return true;
 }
 
+// Delivers everything already posted, and what that posts in turn, however loaded the machine:
+// one pass of JUCE's loop on Linux empties its queue, and there is always one pass. The time only
+// bounds how long it goes on waiting for more.
 inline void pumpFor(int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);

@@ -288,12 +288,14 @@ TEST_F(HidrawTest, ANodeThatCannotBeOpenedIsLeftOutOfTheListAndOfArrivals)
     ASSERT_TRUE(ctrl.initialize(&listener, 1));
     unplug(plugged[1]);
     plugged.pop_back();
-    pumpMessagesUntil([&] { return !listener.events.empty(); });
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !listener.events.empty(); }));
     plugged.push_back(plugIn("2b73", "003b", "0103", busBase + 1, "3", true, false));
-    pumpMessages(100);
-    ASSERT_EQ(1u, listener.events.size());
-    EXPECT_EQ("removal", listener.events[0]);
-    EXPECT_EQ(HID_STATUS_NONE, ctrl.m_status);
+    // Events come in order: once the controller plugged in after it is heard, the arrival without
+    // a node has had its turn.
+    controller("0104", 1, "4", true);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return listener.events.size() >= 2; }));
+    EXPECT_EQ((std::vector<std::string>{"removal", "matching"}), listener.events);
+    EXPECT_EQ(104, listener.versions.back()) << "the controller without a node was taken";
 }
 
 TEST_F(HidrawTest, DeviceTypeZeroLeavesTheControllerAlone)
@@ -328,9 +330,12 @@ TEST_F(HidrawTest, ANonMatchingArrivalIsIgnored)
     ASSERT_TRUE(ctrl.initialize(&listener, 1));
     other("2b73", "003c", "0105", 1, "5", true);
     other("1234", "003b", "0105", 1, "6", true);
-    pumpMessages(100);
-    EXPECT_TRUE(listener.events.empty());
-    EXPECT_EQ(HID_STATUS_NONE, ctrl.m_status);
+    // Events come in order: once the controller plugged in after them is heard, they have had
+    // their turn.
+    controller("0107", 1, "7", true);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !listener.events.empty(); }));
+    EXPECT_EQ(std::vector<std::string>{"matching"}, listener.events);
+    EXPECT_EQ(107, ctrl.m_version) << "another device was taken";
 }
 
 TEST_F(HidrawTest, AHangUpOnTheNodeIsARemoval)
@@ -607,17 +612,22 @@ TEST_F(HidrawTest, EachReadIsOneInputReport)
     queue.deviceFd = deviceEnd(device);
     ASSERT_TRUE(ctrl.initialize(&listener, 1));
 
-    for (unsigned char code : {0x11, 0x22, 0x33})
+    // The fourth report only marks the end: once it is heard, every read of the first three is.
+    for (unsigned char code : {0x11, 0x22, 0x33, 0x44})
     {
         std::vector<unsigned char> report(64, code);
         report[1] = static_cast<unsigned char>(code + 1);
         queue.push(report);
     }
-    ASSERT_TRUE(pumpMessagesUntil([&] { return listener.events.size() >= 3; }));
-    pumpMessages(50);
+    ASSERT_TRUE(pumpMessagesUntil(
+        [&]
+        {
+            return !listener.reports.empty() && !listener.reports.back().empty() &&
+                   listener.reports.back()[0] == 0x44;
+        }));
 
-    ASSERT_EQ(3u, listener.reports.size());
-    for (size_t i = 0; i < 3; ++i)
+    ASSERT_EQ(4u, listener.reports.size());
+    for (size_t i = 0; i < 4; ++i)
     {
         EXPECT_EQ("input", listener.events[i]);
         ASSERT_EQ(64u, listener.reports[i].size());

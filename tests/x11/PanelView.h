@@ -117,6 +117,8 @@ public:
     std::string describe() const
     {
         using namespace PanelPlaces;
+        if (empty())
+            return "no picture: the window is not viewable, or its content could not be read";
         return "left button " + std::to_string(marks(leftButton)) + ", right button " +
                std::to_string(marks(rightButton)) + ", widget row white " + std::to_string(white(widgetRow)) +
                " dark " + std::to_string(dark(widgetRow)) + ", image yellow " +

@@ -91,6 +91,38 @@ public:
         return windows;
     }
 
+    // Every top-level window of the process pid, managed or not: the root's children that carry
+    // its _NET_WM_PID.
+    std::vector<Window> topLevelWindowsOf(long pid) const
+    {
+        std::vector<Window> windows;
+        Window rootReturn = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree(m_display, root(), &rootReturn, &parent, &children, &count) == 0)
+            return windows;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            const auto pids = cardinals(children[i], "_NET_WM_PID", XA_CARDINAL);
+
+            if (!pids.empty() && static_cast<long>(pids[0]) == pid)
+                windows.push_back(children[i]);
+        }
+
+        if (children != nullptr)
+            XFree(children);
+        return windows;
+    }
+
+    bool isMapped(Window window) const
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_display, window, &attributes) != 0 &&
+               attributes.map_state != IsUnmapped;
+    }
+
     bool isViewable(Window window) const
     {
         XWindowAttributes attributes;
@@ -152,6 +184,17 @@ public:
         sendToWindowManager(root(), "_NET_CURRENT_DESKTOP", desktop, CurrentTime);
     }
 
+    // A hand resting on the mouse over the window: the pointer moves a pixel either way near the
+    // window's middle, below the widgets. JUCE can leave an X event that one of its own round trips
+    // has already read unhandled until its connection next has something to read, which in a real
+    // session it soon has; a request that reaches the program as an X event is waited for so.
+    void restHandOn(Window window)
+    {
+        m_handRight = !m_handRight;
+        XWarpPointer(m_display, None, window, 0, 0, 0, 0, m_handRight ? 201 : 200, 112);
+        XFlush(m_display);
+    }
+
     // A plain window of the test's own, for something else to be active.
     Window createWindow(const char* title)
     {
@@ -198,4 +241,5 @@ private:
     }
 
     Display* m_display;
+    bool m_handRight = false;
 };

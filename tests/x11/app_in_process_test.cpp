@@ -16,6 +16,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -132,7 +133,7 @@ protected:
 TEST_F(ProgramInProcess, ControllerPulledOutDuringTheTransferShowsTheErrorScreen)
 {
     m_controller->script(TransferReports::CMD_DATA_CHUNK, 3, SimulatedController::unplugged());
-    startProgram();
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(startTransfer());
 
     ASSERT_TRUE(pumpUntil([this] { return showsScreen(PanelScreen::warningWithGuidance); }))
@@ -156,7 +157,7 @@ TEST_F(ProgramInProcess, ControllerPulledOutDuringTheTransferShowsTheErrorScreen
 TEST_F(ProgramInProcess, SigtermDuringTheTransferStopsTheWorkerBeforeTheDeviceLinkGoes)
 {
     m_controller->script(TransferReports::CMD_DATA_CHUNK, 5, SimulatedController::silence());
-    startProgram();
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(startTransfer());
     ASSERT_TRUE(pumpUntil([this] { return m_controller->count(TransferReports::CMD_DATA_CHUNK) == 5; }));
 
@@ -166,8 +167,17 @@ TEST_F(ProgramInProcess, SigtermDuringTheTransferStopsTheWorkerBeforeTheDeviceLi
     const auto heard = m_controller->received().size();
     const auto device = m_controller->deviceId();
 
+    // Seen at the moment the device link lets go of the controller: is the worker still inside
+    // run(), or yet to clear the transfer flag?
+    std::vector<bool> workerAliveAtRelease;
+    SimulatedHidBus::setUnscheduleHook(
+        device, [&workerAliveAtRelease, panel = m_panel]
+        { workerAliveAtRelease.push_back(panel->isThreadRunning() || panel->m_transferRunning.load()); });
     shutDown();
+    SimulatedHidBus::setUnscheduleHook(device, nullptr);
 
+    EXPECT_EQ(workerAliveAtRelease, std::vector<bool>{false})
+        << "the device link let go of the controller while the worker ran, or never let go";
     EXPECT_FALSE(SimulatedHidBus::hasInputCallback(device)) << "the device link is still registered";
     EXPECT_EQ(m_controller->received().size(), heard);
     EXPECT_EQ(m_controller->count(TransferReports::CMD_STATUS_POLL), 0);

@@ -43,7 +43,29 @@ protected:
                << (m_program->waitForEndNow()
                        ? "it ended with status " + std::to_string(m_program->rawStatus()) + ": " +
                              m_program->errorOutput()
-                       : std::string("it still runs"));
+                       : "it still runs; " + windowState());
+    }
+
+    // What the window manager shows of the program, for a failure's message.
+    std::string windowState()
+    {
+        const auto windows = m_x.windowsOf(m_program->pid());
+        std::string text = std::to_string(windows.size()) + " managed window(s) of " +
+                           std::to_string(m_x.cardinals(m_x.root(), "_NET_CLIENT_LIST", XA_WINDOW).size());
+        for (const Window window : windows)
+            text += "; viewable " + std::to_string(m_x.isViewable(window)) + ", Motif hints " +
+                    std::to_string(m_x.cardinals(window, "_MOTIF_WM_HINTS", AnyPropertyType).size()) +
+                    " values, " + std::to_string(m_x.atomNames(window, "_NET_WM_ALLOWED_ACTIONS").size()) +
+                    " allowed actions";
+        // A window the window manager never took in is a direct child of the root.
+        for (const Window window : m_x.topLevelWindowsOf(m_program->pid()))
+        {
+            unsigned int width = 0, height = 0;
+            m_x.size(window, width, height);
+            text += "; outside the window manager: " + std::to_string(width) + " x " +
+                    std::to_string(height) + (m_x.isMapped(window) ? ", mapped" : ", unmapped");
+        }
+        return text;
     }
 
     // JUCE makes the X window anew when it switches to the native title bar, so the window to look
@@ -225,6 +247,7 @@ struct QuitCase
 {
     const char* name;
     std::function<void(ProgramProcess&, XProbe&, Window)> ask;
+    bool throughX; // the request reaches the program as an X event
 };
 
 std::ostream& operator<<(std::ostream& out, const QuitCase& c)
@@ -240,17 +263,27 @@ TEST_P(QuitRequest, EndsTheProgramCleanly)
 {
     GetParam().ask(*m_program, m_x, m_window);
 
-    ASSERT_TRUE(m_program->waitForEnd()) << "the program did not end";
+    // A request that comes as an X event is waited for with a hand on the mouse (XProbe::restHandOn);
+    // a signal is not, so nothing but the signal can end the program.
+    int polls = 0;
+    ASSERT_TRUE(XProbe::waitFor(
+        [&]
+        {
+            if (GetParam().throughX && ++polls % 10 == 0)
+                m_x.restHandOn(m_window);
+            return m_program->waitForEndNow();
+        }))
+        << "the program did not end";
     EXPECT_TRUE(m_program->exitedWith(0)) << "status " << m_program->rawStatus();
     EXPECT_TRUE(m_program->errorOutput().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Session, QuitRequest,
-    testing::Values(QuitCase{"Sigterm", [](ProgramProcess& p, XProbe&, Window) { p.signal(SIGTERM); }},
-                    QuitCase{"Sigint", [](ProgramProcess& p, XProbe&, Window) { p.signal(SIGINT); }},
+    testing::Values(QuitCase{"Sigterm", [](ProgramProcess& p, XProbe&, Window) { p.signal(SIGTERM); }, false},
+                    QuitCase{"Sigint", [](ProgramProcess& p, XProbe&, Window) { p.signal(SIGINT); }, false},
                     QuitCase{"WindowManagerClose",
-                             [](ProgramProcess&, XProbe& x, Window w) { x.requestClose(w); }}),
+                             [](ProgramProcess&, XProbe& x, Window w) { x.requestClose(w); }, true}),
     [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 // With no X server to talk to, the program says so in one line and fails at once.

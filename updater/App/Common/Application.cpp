@@ -5,6 +5,7 @@
 #include "FontMapping.h"
 #include "InstanceChannel.h"
 #include "QuitSignals.h"
+#include "WindowRequests.h"
 
 #include <cstdio>
 
@@ -42,6 +43,8 @@ void Application::initialise(const juce::String& /*commandLine*/)
     installFontMapping();
 
     m_mainWindow = std::make_unique<MainWindow>();
+    // Otherwise the window may never reach the screen.
+    sendQueuedWindowRequests();
 }
 
 void Application::shutdown()

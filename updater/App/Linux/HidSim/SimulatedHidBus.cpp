@@ -22,6 +22,7 @@ struct PlatformHidDevice
     bool released = false; // its removal has been delivered: the platform has let it go
     bool sendsFail = false;
     SimulatedHidBus::OutputHook outputHook;
+    SimulatedHidBus::UnscheduleHook unscheduleHook;
     std::vector<SimulatedHidBus::Report> outputReports;
 
     IOHIDCallback removalCallback = nullptr;
@@ -284,10 +285,18 @@ void IOHIDDeviceScheduleWithRunLoop(IOHIDDeviceRef device, CFRunLoopRef, CFStrin
 
 void IOHIDDeviceUnscheduleFromRunLoop(IOHIDDeviceRef device, CFRunLoopRef, CFStringRef)
 {
-    Bus& b = bus();
-    std::lock_guard<std::mutex> lock(b.mutex);
-    if (isKnown(b, device))
+    SimulatedHidBus::UnscheduleHook hook;
+    {
+        Bus& b = bus();
+        std::lock_guard<std::mutex> lock(b.mutex);
+        if (!isKnown(b, device))
+            return;
         device->scheduled = false;
+        hook = device->unscheduleHook;
+    }
+
+    if (hook)
+        hook();
 }
 
 IOReturn IOHIDDeviceSetReport(IOHIDDeviceRef device, IOHIDReportType reportType, CFIndex reportID,
@@ -388,6 +397,14 @@ void setOutputHook(DeviceId id, OutputHook hook)
     std::lock_guard<std::mutex> lock(b.mutex);
     if (PlatformHidDevice* device = find(b, id))
         device->outputHook = std::move(hook);
+}
+
+void setUnscheduleHook(DeviceId id, UnscheduleHook hook)
+{
+    Bus& b = bus();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    if (PlatformHidDevice* device = find(b, id))
+        device->unscheduleHook = std::move(hook);
 }
 
 void setManagerFails(bool fail)

@@ -19,6 +19,9 @@ using Report = std::vector<unsigned char>;
 // Called on the sending thread inside IOHIDDeviceSetReport, after the report has been taken,
 // with no lock of the bus held: it may call sendInputReport to answer.
 using OutputHook = std::function<void(const unsigned char* data, size_t length)>;
+// Called on the calling thread when the binding unschedules the device from its run loop (it lets
+// go of the device: after a removal, or when the link is finalised), with no lock of the bus held.
+using UnscheduleHook = std::function<void()>;
 
 // Plugs in a device. Port positions order the kit's device list (ascending).
 DeviceId attach(long vendorId, long productId, long versionNumber, unsigned int portPosition);
@@ -32,6 +35,7 @@ std::vector<Report> outputReports(DeviceId device);
 // While set, every send to the device fails and is not taken.
 void setSendsFail(DeviceId device, bool fail);
 void setOutputHook(DeviceId device, OutputHook hook);
+void setUnscheduleHook(DeviceId device, UnscheduleHook hook);
 // While set, the manager cannot be created, so HIDBuildDeviceList fails.
 void setManagerFails(bool fail);
 

@@ -1,0 +1,4 @@
+#pragma once
+
+// Sends the window requests that JUCE has queued on its X connection to the server now.
+void sendQueuedWindowRequests();
